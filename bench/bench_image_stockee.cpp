@@ -1,14 +1,13 @@
 // GET of a stored 40 MiB SVG world picture through its registered handler, without the socket:
-// the read under the lock, the digest of its tag, the reply. Served as stored (the start's
-// cleaning vouches for it), then cleaned at every read, as before the stored pictures' cleaning
-// could vouch for a row (the cleaning not recorded, as in a database an older version left).
+// the read under the lock, the digests, the reply. Served as stored (known as the cleaner's
+// writing once read, by a mark in the drawings' folder), then cleaned at every read, as when no
+// mark can be kept.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "bench/base_temporaire.hpp"
 #include "bench/routes_banc.hpp"
-#include "noyau/synchro/nettoyage_images.hpp"
 
 namespace {
 
@@ -23,7 +22,7 @@ std::string image_40_mio() {
 }
 
 void BM_lecture_image_svg_40_mio(benchmark::State& etat) {
-  const bool nettoyee_au_demarrage = etat.range(0) != 0;
+  const bool marquee = etat.range(0) != 0;
   bench::BaseTemporaire t;
   const std::string image = image_40_mio();
   auto pret = avec_base(t.base, [&](Connexion& c) -> Resultat<void> {
@@ -33,14 +32,13 @@ void BM_lecture_image_svg_40_mio(benchmark::State& etat) {
                          "VALUES (1, 'image/svg+xml', 4000, 3000, 'import', ?1)");
     st.bindNoCopy(1, static_cast<const void*>(image.data()), static_cast<int>(image.size()));
     st.exec();
-    if (nettoyee_au_demarrage) TRY(synchro::nettoyer_images_stockees(c));
     return {};
   });
   if (!pret) {
     etat.SkipWithError(debug_erreur(pret.error()).c_str());
     return;
   }
-  const bench::RoutesBanc routes(t.base);
+  const bench::RoutesBanc routes(t.base, marquee ? t.dossier / "rendus" : std::filesystem::path());
   for (auto _ : etat) {
     auto r = routes.get("/api/mangas/1/univers/images/1");
     if (r.statut != 200 || r.corps.size() != image.size()) {
@@ -52,7 +50,7 @@ void BM_lecture_image_svg_40_mio(benchmark::State& etat) {
 }
 
 BENCHMARK(BM_lecture_image_svg_40_mio)
-    ->ArgName("nettoyee_au_demarrage")
+    ->ArgName("marquee")
     ->Arg(1)
     ->Arg(0)
     ->Iterations(5)

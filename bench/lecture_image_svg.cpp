@@ -1,13 +1,15 @@
 // The read of a stored 40 MiB SVG world picture, on the real program (zarn headless): the time of
 // one GET, then of twelve at once with the process's resident memory before them and its peak
-// during them. Measured twice on the same picture: served as stored (the stored pictures' cleaning
-// vouches for it), then cleaned again at every read, as a row the cleaning cannot name is (what
-// every read did before reads served stored pictures as they are).
+// during them. Measured twice on the same picture: served as stored (known as the cleaner's
+// writing since its import), then cleaned again at every read, as a row another program wrote
+// would be if the studio could keep no mark of it (what every read did before reads served known
+// pictures as they are).
 // Needs build/app/zarn (or ZARN_BINAIRE_DIR). Usage: lecture_image_svg
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -16,8 +18,6 @@
 #include "bench/pic_memoire.hpp"
 #include "kit_test/repertoire.hpp"
 #include "kit_test/zarn_lance.hpp"
-#include "noyau/base/base.hpp"
-#include "noyau/base/connexion.hpp"
 
 namespace {
 
@@ -91,10 +91,10 @@ int main() {
     mesurer("servie telle quelle", z, chemin, image.size());
   }
   {
-    // Zarn is stopped: the row loses its sync line, so that the cleaning cannot vouch for it.
-    auto c = ouvrir_connexion(dossier.chemin() / FICHIER_BASE);
-    if (!c) echouer("base : " + debug_erreur(c.error()));
-    (*c)->exec("DELETE FROM synchro_ligne WHERE table_nom = 'lore_image' AND rowid_local = " + std::to_string(id));
+    // Zarn is stopped: its drawings' folder becomes a file, so that it keeps no mark at all.
+    std::error_code ec;
+    std::filesystem::remove_all(dossier.chemin() / "rendus", ec);
+    std::ofstream(dossier.chemin() / "rendus") << "";
   }
   ZarnLance z(dossier.chemin(), {});
   mesurer("nettoyée à chaque lecture", z, chemin, image.size());

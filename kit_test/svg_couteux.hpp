@@ -1,14 +1,13 @@
 #pragma once
-// SVG pictures whose drawing costs the page far more than their bytes say, each made at any size:
-// markers whose paths place further markers, clip paths applied through clip paths, heavy copies,
-// patterns and filters over the whole picture, a raster picture carried inside; and a drawn map
-// as a real one is, which must stay accepted.
+// SVG pictures whose drawing costs far more than their bytes say, each made at any size: markers
+// whose paths place further markers, clip paths applied through clip paths, heavy copies, patterns
+// and filters over the whole picture, a raster picture carried inside; and a drawn map as a real
+// one is, which must stay accepted.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "types/base64.hpp"
-#include "types/image_svg.hpp"
 
 namespace zarn::test {
 
@@ -150,23 +149,22 @@ inline std::string svg_carte_dessinee(int points = 100'000, int lieux = 2'000, i
   return svg + "</svg>";
 }
 
-// What every way in must refuse, named, with the reason; each costs gigabytes to draw.
+// Named pictures that take a browser gigabytes to draw, or much longer than a page may wait.
 struct SvgCouteux {
   const char* nom;
   std::string svg;
-  RefusSvg refus;
 };
 
 inline std::vector<SvgCouteux> svg_couteux() {
   return {
-      {"marqueurs en chaîne", svg_marqueurs_en_chaine(), RefusSvg::TropDeMarqueurs},
-      {"découpes imbriquées", svg_decoupes_imbriquees(), RefusSvg::TropDEffets},
-      {"chemin de 20 000 segments copié 1 000 fois", svg_chemin_copie(20'000, 1'000), RefusSvg::TropDeRenvois},
-      {"texte de 20 000 caractères copié 1 000 fois", svg_texte_copie(20'000, 1'000), RefusSvg::TropDeRenvois},
-      {"feuille de 20 000 règles copiée 1 000 fois", svg_feuille_copiee(20'000, 1'000), RefusSvg::TropDeRenvois},
-      {"100 motifs grands comme l'image", svg_motifs(100), RefusSvg::TropDEffets},
-      {"100 filtres grands comme l'image", svg_filtres(100), RefusSvg::TropDEffets},
-      {"PNG de 16 000 pixels de côté incorporé", svg_image_incorporee(16'000), RefusSvg::TropLourde},
+      {"marqueurs en chaîne", svg_marqueurs_en_chaine()},
+      {"découpes imbriquées", svg_decoupes_imbriquees()},
+      {"chemin de 20 000 segments copié 1 000 fois", svg_chemin_copie(20'000, 1'000)},
+      {"texte de 20 000 caractères copié 1 000 fois", svg_texte_copie(20'000, 1'000)},
+      {"feuille de 20 000 règles copiée 1 000 fois", svg_feuille_copiee(20'000, 1'000)},
+      {"100 motifs grands comme l'image", svg_motifs(100)},
+      {"100 filtres grands comme l'image", svg_filtres(100)},
+      {"PNG de 16 000 pixels de côté incorporé", svg_image_incorporee(16'000)},
   };
 }
 

@@ -23,6 +23,8 @@ constexpr std::string_view MSG_DISQUE_PLEIN =
 constexpr std::string_view MSG_RECENT =
     "Ce fichier .zarn vient d'une version plus récente de Zarn. Mets Zarn à jour pour l'ouvrir.";
 constexpr std::string_view MSG_ABIME = "Ce fichier .zarn est abîmé ou n'en est pas un. Rien n'a été changé.";
+constexpr std::string_view MSG_NON_DESSINEE =
+    "Zarn n'a pas pu dessiner cette image SVG dans le temps et la mémoire qu'il accorde à un dessin.";
 
 std::string texte_json(std::string_view s) { return json::ecrire_texte(s); }
 
@@ -40,6 +42,7 @@ std::string_view nom_variante(Erreur::Genre g) {
     case Erreur::Genre::Synchro: return "Synchro";
     case Erreur::Genre::Interne: return "Interne";
     case Erreur::Genre::Fichier: return "Fichier";
+    case Erreur::Genre::NonDessinee: return "NonDessinee";
   }
   return "Interne";
 }
@@ -63,6 +66,7 @@ MessageErreur message_erreur(const Erreur& e) {
     case G::Synchro:
     case G::Interne: return {500, "interne", std::string(MSG_INTERNE)};
     case G::Fichier: return {422, e.code_fichier, std::string(e.code_fichier == ZARN_RECENT ? MSG_RECENT : MSG_ABIME)};
+    case G::NonDessinee: return {422, "image_non_dessinee", std::string(MSG_NON_DESSINEE)};
   }
   return {500, "interne", std::string(MSG_INTERNE)};
 }
@@ -90,7 +94,8 @@ std::string debug_erreur(const Erreur& e) {
   switch (e.genre) {
     case G::Introuvable:
     case G::QuotaAtteint:
-    case G::CleAgent: return nom;
+    case G::CleAgent:
+    case G::NonDessinee: return nom;
     case G::Base: return nom + "(SqliteFailure(" + std::to_string(e.code_sql) + ", " + texte_json(e.texte) + "))";
     case G::Fichier: return nom + "(" + texte_json(e.code_fichier) + ")";
     default: return nom + "(" + texte_json(e.texte) + ")";

@@ -44,6 +44,7 @@ struct Erreur {
     Synchro,
     Interne,
     Fichier,
+    NonDessinee,  // a picture the bounded renderer could not draw
   };
 
   Genre genre = Genre::Interne;
@@ -69,6 +70,7 @@ struct Erreur {
   }
   static Erreur interne(std::string detail) { return {Genre::Interne, std::move(detail), 0, {}}; }
   static Erreur fichier(std::string_view code) { return {Genre::Fichier, {}, 0, code}; }
+  static Erreur non_dessinee() { return {Genre::NonDessinee, {}, 0, {}}; }
 
   bool operator==(const Erreur&) const = default;
 };

@@ -26,6 +26,7 @@ COUCHES = [
         "serveur/import", "serveur/rythme", "serveur/dictee", "serveur/mise_a_jour", "serveur/musique",
         "serveur/compte",
         "serveur/google",
+        "serveur/rendus",
     ]),
     ("lectures transversales (mémoire de l'agent, lectures du modèle, tableau de bord)",
      ["serveur/memoire", "serveur/lectures", "serveur/bord"]),

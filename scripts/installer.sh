@@ -11,6 +11,7 @@ paquets=(
   libsecret-1-dev libpulse-dev libqrcodegencpp-dev libidn2-dev libpugixml-dev libpoppler-cpp-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good fonts-noto-cjk
   libgtest-dev libgmock-dev libbenchmark-dev
+  librsvg2-dev
   libpocketsphinx-dev pocketsphinx-en-us
   nodejs npm
 )

@@ -12,6 +12,7 @@
 #include "serveur/communs/etat_dictee.hpp"
 #include "serveur/ia/discussion.hpp"
 #include "serveur/ia/etat_mon_ia.hpp"
+#include "serveur/plateforme/rendu_svg.hpp"
 
 namespace zarn {
 
@@ -64,6 +65,9 @@ struct EtatServeur {
   std::shared_ptr<compte::EtatCompte> compte;
   // The Google connection; absent in tests that build a bare state.
   std::shared_ptr<google::EtatGoogle> google;
+  // What draws the author's SVG pictures for the screens; in tests that build a bare state, the
+  // renderer beside the test program, keeping nothing.
+  RenduSvgPartage rendu_svg = std::make_shared<const RenduSvg>(reglages_rendu_du_programme());
   // Raised at the closing deadline: every outside call still going through the clients built
   // with it (the music service, transcription, the models and the map's drawing) stops then.
   // Absent in tests that build a bare state.

@@ -24,6 +24,7 @@
 #include "serveur/pouvoir/routes.hpp"
 #include "serveur/pouvoir_libre/routes.hpp"
 #include "serveur/projets/routes.hpp"
+#include "serveur/rendus/routes.hpp"
 #include "serveur/rythme/routes.hpp"
 #include "serveur/sauvegarde/routes.hpp"
 #include "serveur/scenes/routes.hpp"
@@ -48,6 +49,7 @@ constexpr Inscription FONCTIONNALITES[] = {
     inscrire_routes_campagne,
     inscrire_routes_scenes,
     inscrire_routes_univers,
+    inscrire_routes_rendus,
     inscrire_routes_carte_monde,
     inscrire_routes_idees,
     inscrire_routes_parcours,

@@ -7,9 +7,10 @@
 
 namespace zarn {
 
-inline constexpr std::array<std::string_view, 12> CODES_ERREUR_FIXES{
+inline constexpr std::array<std::string_view, 13> CODES_ERREUR_FIXES{
     "introuvable",  "quota_atteint", "cle_agent",   "agent_muet", "interne",         "base_occupee",
-    "disque_plein", "zarn_abime",    "zarn_recent", "session",    "origine_refusee", "texte_change"};
+    "disque_plein", "zarn_abime",    "zarn_recent", "session",    "origine_refusee", "texte_change",
+    "image_non_dessinee"};
 
 constexpr bool code_erreur_fixe(std::string_view code) {
   for (auto c : CODES_ERREUR_FIXES)

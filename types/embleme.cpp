@@ -101,7 +101,7 @@ std::optional<std::string> svg_propre(std::string_view brute) {
   const std::string_view donnees = std::string_view(adresse).substr(virgule + 1);
   const auto octets = base64 ? lire_base64_standard(donnees) : decoder_pourcent(donnees, false);
   if (!octets) return std::string();
-  const auto propre = assainir_svg(*octets, COUT_SVG_EMBLEME_MAX);
+  const auto propre = assainir_svg(*octets);
   if (!propre) return std::string();
   std::string image = std::string(PREFIXE_SVG) + base64_standard(*propre);
   // Written again it must stay what the cleaning keeps, or the next save would drop it.

@@ -2,16 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <sstream>
 #include <unordered_set>
 #include <vector>
 
 #include <pugixml.hpp>
+#include <unicode/ucnv.h>
 
-#include "types/arbre_svg.hpp"
-#include "types/cout_svg.hpp"
-#include "types/geometrie_svg.hpp"
-#include "types/url.hpp"
 #include "types/utf8.hpp"
 
 namespace zarn {
@@ -102,14 +100,13 @@ std::string_view rogner_blancs(std::string_view s) {
   return s.substr(debut, s.find_last_not_of(BLANCS) - debut + 1);
 }
 
-// A link target that stays inside the picture: a fragment, or a raster picture carried in it
-// whose size can be read (what the browser decodes is weighed by it).
+// A link target that stays inside the picture: a fragment, or a raster picture carried in it.
 bool cible_interne(std::string_view valeur) {
   const std::string v = minuscules_ascii(rogner_blancs(valeur));
   if (v.starts_with('#')) return true;
   for (std::string_view debut :
        {"data:image/png;base64,", "data:image/jpeg;base64,", "data:image/webp;base64,", "data:image/gif;base64,"})
-    if (v.starts_with(debut)) return svg::pixels_image_incorporee(valeur).has_value();
+    if (v.starts_with(debut)) return true;
   return false;
 }
 
@@ -128,6 +125,16 @@ bool style_interne(std::string_view texte) {
     if (!reste.starts_with('#')) return false;
   }
   return true;
+}
+
+// The next node in document order after `n`'s subtree, staying below `racine`: the walks keep no
+// stack of the document's depth.
+pugi::xml_node apres_sous_arbre(pugi::xml_node n, const pugi::xml_node& racine) {
+  while (n && n != racine) {
+    if (pugi::xml_node s = n.next_sibling()) return s;
+    n = n.parent();
+  }
+  return {};
 }
 
 bool element_admis(std::string_view nom) { return std::ranges::binary_search(ELEMENTS, nom); }
@@ -218,18 +225,24 @@ bool nettoyer_noeud(pugi::xml_node n, bool& xlink) {
   return true;
 }
 
-// The elements a UTF-8 document holds, counted from its start tags without building them, so that
-// a file of millions is refused before the parser spends memory and seconds on it: every "<" that
-// opens a name, outside comments, CDATA sections, processing instructions and declarations.
-// Stops past `borne`. Exact for a well-formed document; other encodings count none here (their
-// elements are counted once built).
-std::uint64_t elements_tenus(std::string_view o, std::uint64_t borne) {
+struct Tenus {
+  std::uint64_t elements = 0;
+  std::uint64_t attributs = 0;
+};
+
+// The elements and attributes a UTF-8 document holds, counted from its tags without building
+// them, so that a file of millions is refused before the parser spends memory on it: every "<"
+// that opens a name, outside comments, CDATA sections, processing instructions and declarations,
+// and every "=" of its tag outside quotes. Stops past the bounds. Never below what the parser
+// builds of a well-formed document.
+Tenus noeuds_tenus(std::string_view o) {
   const auto sauter = [&](std::size_t i, std::string_view fin) {
     const auto f = o.find(fin, i);
     return f == std::string_view::npos ? o.size() : f + fin.size();
   };
-  std::uint64_t n = 0;
-  for (std::size_t i = o.find('<'); i < o.size() && n <= borne; i = o.find('<', i)) {
+  Tenus n;
+  for (std::size_t i = o.find('<'); i < o.size() && n.elements <= ELEMENTS_SVG_MAX && n.attributs <= ATTRIBUTS_SVG_MAX;
+       i = o.find('<', i)) {
     const std::string_view reste = o.substr(i);
     if (reste.starts_with("<!--")) {
       i = sauter(i + 4, "-->");
@@ -241,55 +254,99 @@ std::uint64_t elements_tenus(std::string_view o, std::uint64_t borne) {
       i = sauter(i + 2, ">");
     } else {
       const unsigned char c = reste.size() > 1 ? static_cast<unsigned char>(reste[1]) : 0;
-      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80) ++n;
       ++i;
+      if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80)) continue;
+      ++n.elements;
+      // The tag up to its ">", values in quotes skipped whole: a ">" or "=" inside one is text.
+      for (char guillemet = 0; i < o.size(); ++i) {
+        const char d = o[i];
+        if (guillemet) {
+          if (d == guillemet) guillemet = 0;
+        } else if (d == '"' || d == '\'') {
+          guillemet = d;
+        } else if (d == '=') {
+          ++n.attributs;
+        } else if (d == '>' || d == '<') {
+          break;
+        }
+      }
     }
   }
   return n;
 }
 
+// The encoding a document says it is in: a byte order mark, "<" as UTF-32 or UTF-16 spells it, or
+// the encoding its declaration names; nothing for UTF-8.
+std::optional<std::string> encodage_annonce(std::string_view o) {
+  const auto debute = [&](std::string_view d) { return o.starts_with(d); };
+  using namespace std::string_view_literals;
+  if (debute("\x00\x00\xFE\xFF"sv) || debute("\x00\x00\x00<"sv)) return "UTF-32BE";
+  if (debute("\xFF\xFE\x00\x00"sv) || debute("<\x00\x00\x00"sv)) return "UTF-32LE";
+  if (debute("\xFE\xFF"sv) || debute("\x00<"sv)) return "UTF-16BE";
+  if (debute("\xFF\xFE"sv) || debute("<\x00"sv)) return "UTF-16LE";
+  if (!debute("<?xml")) return std::nullopt;
+  const std::string_view declaration = o.substr(0, std::min(o.find("?>"), std::size_t{1024}));
+  const auto cle = declaration.find("encoding");
+  if (cle == std::string_view::npos) return std::nullopt;
+  const auto debut = declaration.find_first_of("\"'", cle);
+  if (debut == std::string_view::npos) return std::nullopt;
+  const auto fin = declaration.find(declaration[debut], debut + 1);
+  if (fin == std::string_view::npos) return std::nullopt;
+  const std::string nom(declaration.substr(debut + 1, fin - debut - 1));
+  const std::string bas = minuscules_ascii(nom);
+  if (bas == "utf-8" || bas == "utf8" || bas.empty()) return std::nullopt;
+  return nom;
+}
+
+// The document in UTF-8 (invalid sequences replaced), whatever encoding it says it is in; as it
+// is when it says none, or one that is not known.
+std::string en_utf8(std::string_view o) {
+  if (o.starts_with("\xEF\xBB\xBF")) o.remove_prefix(3);
+  const auto encodage = encodage_annonce(o);
+  if (!encodage || o.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max() / 4)) return std::string(o);
+  UErrorCode erreur = U_ZERO_ERROR;
+  const int32_t taille = ucnv_convert("UTF-8", encodage->c_str(), nullptr, 0, o.data(), static_cast<int32_t>(o.size()),
+                                      &erreur);
+  if (erreur != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(erreur)) return std::string(o);
+  std::string sortie(static_cast<std::size_t>(taille), '\0');
+  erreur = U_ZERO_ERROR;
+  ucnv_convert("UTF-8", encodage->c_str(), sortie.data(), taille, o.data(), static_cast<int32_t>(o.size()), &erreur);
+  if (U_FAILURE(erreur)) return std::string(o);
+  if (std::string_view(sortie).starts_with("\xEF\xBB\xBF")) sortie.erase(0, 3);
+  return sortie;
+}
+
 }  // namespace
 
 std::string_view phrase_refus_svg(RefusSvg refus) {
-  static_assert(ELEMENTS_SVG_MAX == 50'000, "the sentences give the bound");
+  static_assert(ELEMENTS_SVG_MAX == 200'000 && ATTRIBUTS_SVG_MAX == 1'000'000, "the sentences give the bounds");
   switch (refus) {
     case RefusSvg::PasUnSvg: return "Ce fichier n'est pas une image PNG, JPEG, WebP ou SVG.";
     case RefusSvg::Entites: return "Cette image SVG déclare des entités XML, que Zarn ne lit pas.";
-    case RefusSvg::TropDElements: return "Cette image SVG a trop d'éléments pour être affichée : 50 000 au plus.";
-    case RefusSvg::TropLourde:
-      return "Cette image SVG demanderait trop de mémoire au navigateur pour être dessinée : trop de formes, de "
-             "tracés, de texte ou d'images incorporées.";
-    case RefusSvg::TropDeRenvois:
-      return "Cette image SVG ferait dessiner trop de copies par ses renvois « use » : le navigateur n'aurait pas "
-             "assez de mémoire pour l'afficher.";
-    case RefusSvg::TropDeMarqueurs:
-      return "Cette image SVG placerait trop de marqueurs (« marker ») le long de ses tracés : le navigateur "
-             "n'aurait pas assez de mémoire pour l'afficher.";
-    case RefusSvg::TropDEffets:
-      return "Cette image SVG appliquerait trop de fois ses découpes, masques, motifs ou filtres : le navigateur "
-             "n'aurait pas assez de mémoire pour l'afficher.";
-    case RefusSvg::RenvoiEnBoucle:
-      return "Cette image SVG a un renvoi (« use », marqueur, découpe, masque, motif ou filtre) qui se contient "
-             "lui-même : elle ne pourrait pas être dessinée.";
+    case RefusSvg::TropDElements:
+      return "Cette image SVG a trop d'éléments pour être gardée : 200 000 éléments et 1 000 000 d'attributs au "
+             "plus.";
   }
   return "Ce fichier n'est pas une image PNG, JPEG, WebP ou SVG.";
 }
 
-std::optional<std::string> assainir_svg(std::string_view octets, std::uint64_t budget) {
-  auto propre = assainir_svg_motive(octets, budget);
+std::optional<std::string> assainir_svg(std::string_view octets) {
+  auto propre = assainir_svg_motive(octets);
   if (!propre) return std::nullopt;
   return std::move(*propre);
 }
 
-tl::expected<std::string, RefusSvg> assainir_svg_motive(std::string_view octets, std::uint64_t budget) {
-  if (elements_tenus(octets, ELEMENTS_SVG_MAX) > ELEMENTS_SVG_MAX) return tl::unexpected(RefusSvg::TropDElements);
+tl::expected<std::string, RefusSvg> assainir_svg_motive(std::string_view octets) {
+  const std::string texte = en_utf8(octets);
+  if (const auto n = noeuds_tenus(texte); n.elements > ELEMENTS_SVG_MAX || n.attributs > ATTRIBUTS_SVG_MAX)
+    return tl::unexpected(RefusSvg::TropDElements);
   pugi::xml_document doc;
   // No document type, entity, processing instruction or comment survives the reading: only
   // elements, attributes and text are ever written back. White space is text in SVG. The
   // document type is read only to see whether it declares entities.
   const unsigned options = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol | pugi::parse_wconv_attribute |
                            pugi::parse_ws_pcdata | pugi::parse_doctype;
-  if (!doc.load_buffer(octets.data(), octets.size(), options)) return tl::unexpected(RefusSvg::PasUnSvg);
+  if (!doc.load_buffer(texte.data(), texte.size(), options, pugi::encoding_utf8)) return tl::unexpected(RefusSvg::PasUnSvg);
   // An entity is never expanded: what a reference to one spells would be lost, or kept as the
   // reference's own text.
   for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
@@ -309,13 +366,13 @@ tl::expected<std::string, RefusSvg> assainir_svg_motive(std::string_view octets,
   if (!nettoyer_noeud(racine, xlink)) return tl::unexpected(RefusSvg::PasUnSvg);
   for (pugi::xml_node n = racine.first_child(); n;) {
     if (!nettoyer_noeud(n, xlink)) {
-      pugi::xml_node suivant = svg::apres_sous_arbre(n, racine);
+      pugi::xml_node suivant = apres_sous_arbre(n, racine);
       n.parent().remove_child(n);
       n = suivant;
     } else if (pugi::xml_node enfant = n.first_child()) {
       n = enfant;
     } else {
-      n = svg::apres_sous_arbre(n, racine);
+      n = apres_sous_arbre(n, racine);
     }
   }
   // The namespaces first on the root; the xlink one only where the picture declared or uses it,
@@ -325,7 +382,6 @@ tl::expected<std::string, RefusSvg> assainir_svg_motive(std::string_view octets,
   racine.remove_attribute("xmlns:xlink");
   if (xlink) racine.prepend_attribute("xmlns:xlink").set_value(std::string(NS_XLINK).c_str());
   racine.prepend_attribute("xmlns").set_value(std::string(NS_SVG).c_str());
-  if (auto cout = cout_du_dessin(racine, budget); !cout) return tl::unexpected(cout.error());
   std::ostringstream sortie;
   doc.save(sortie, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
   return std::move(sortie).str();

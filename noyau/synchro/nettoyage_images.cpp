@@ -178,12 +178,4 @@ void nettoyer_images_au_demarrage(const BasePartagee& base) {
                    {"emblemes", std::to_string((*bilan)->emblemes)}});
 }
 
-Resultat<bool> image_stockee_nettoyee(Connexion& c, std::string_view table, std::int64_t rowid) {
-  return sans_exception([&]() -> Resultat<bool> {
-    if (TRY(lire_version_nettoyage(c)) < VERSION_NETTOYAGE_SVG) return false;
-    const auto uuid = TRY(uuid_de_ligne(c, table, rowid));
-    return uuid && !TRY(lire_images_refusees(c)).contains({std::string(table), *uuid});
-  });
-}
-
 }  // namespace zarn::synchro

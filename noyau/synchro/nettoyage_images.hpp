@@ -2,7 +2,7 @@
 // The pictures stored before this build cleaned them, cleaned once: every SVG picture of a
 // synchronised table is written again as drawing only, as an import keeps it now. One that the
 // cleaner refuses is left exactly as it is (the author's own bytes, in the backups and project
-// files still, though never drawn: a read serves the empty drawing instead) and listed among the
+// files still, though never drawn: a read cleans what it serves) and listed among the
 // images refusées, which keeps it on this device and names it to the author (images_refusees.hpp).
 // A listed one that the cleaner takes now (a later version of it) never left: it is marked to go
 // out. Emblems whose picture is SVG are written again as a save writes them now, their picture
@@ -26,7 +26,7 @@
 namespace zarn::synchro {
 
 // Raised whenever the cleaner's rules change, so that every stored picture meets them once.
-inline constexpr int VERSION_NETTOYAGE_SVG = 3;
+inline constexpr int VERSION_NETTOYAGE_SVG = 4;
 
 struct BilanNettoyage {
   std::size_t nettoyees = 0;  // written again
@@ -39,12 +39,5 @@ Resultat<std::optional<BilanNettoyage>> nettoyer_images_stockees(Connexion& c);
 
 // The start's one call, before any request: takes the lock, cleans and logs what it did.
 void nettoyer_images_au_demarrage(const BasePartagee& base);
-
-// Whether the picture stored in that row is known to be as the cleaner writes it, so that a read
-// may serve it as it is: this version of the cleaning has passed over the stored pictures (every
-// way in cleans what comes after it: upload, project file, receive, the old maps' takeover) and
-// the row is not listed among those it refused, which stay as they came. Otherwise (the start's
-// cleaning failed, or a row it could not name) the read cleans the picture itself.
-Resultat<bool> image_stockee_nettoyee(Connexion& c, std::string_view table, std::int64_t rowid);
 
 }  // namespace zarn::synchro

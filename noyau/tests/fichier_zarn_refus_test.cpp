@@ -6,6 +6,7 @@
 
 #include "kit_test/svg_couteux.hpp"
 #include "kit_test/svg_eventail.hpp"
+#include "kit_test/svg_plantages.hpp"
 #include "noyau/fichier_zarn/export.hpp"
 #include "noyau/fichier_zarn/import.hpp"
 #include "noyau/tests/fichier_zarn_outils.hpp"
@@ -227,8 +228,7 @@ TEST_F(Refus, ChaqueFichierPiegeDonneSonCodeSansRienChanger) {
 
 // A world picture may be an SVG, as Zarn itself keeps them: such a file still opens, and its
 // picture comes in as drawing only, whatever an older build let it hold. One the cleaner refuses
-// (unreadable, or too costly to draw) comes in empty and is named; the rest of the project comes
-// in with it.
+// (unreadable) comes in empty and is named; the rest of the project comes in with it.
 TEST_F(Refus, ImageDuMondeEnSvgAdmise) {
   const std::string image = "images/lore_image/image/2.png";
   ASSERT_TRUE(test::ouvrir_fichier(bon).entrees.contains(image));
@@ -247,11 +247,13 @@ TEST_F(Refus, ImageDuMondeEnSvgAdmise) {
        R"(<svg xmlns="http://www.w3.org/2000/svg"><use/><rect width="4"/></svg>)", false},
       {"qui ne se lit pas", "<svg xmlns='http://www.w3.org/2000/svg'><g onload='x'></svg>", std::string(SVG_VIDE),
        true},
-      {"éventail de renvois", test::svg_eventail(), std::string(SVG_VIDE), true},
   };
-  // Too costly to draw, though small: markers placing markers, clip paths through clip paths,
-  // heavy copies, patterns and filters over the whole picture, a decompression bomb.
-  for (const auto& c : test::svg_couteux()) cas.push_back({c.nom, c.svg, std::string(SVG_VIDE), true});
+  // What drawing costs is not the file's to judge: however costly, and the pictures that once
+  // ended the process, they come in cleaned (the screens get them only as the bounded renderer
+  // draws them).
+  cas.push_back({"éventail de renvois", test::svg_eventail(), *assainir_svg(test::svg_eventail()), false});
+  for (const auto& c : test::svg_couteux()) cas.push_back({c.nom, c.svg, *assainir_svg(c.svg), false});
+  for (const auto& c : test::svg_plantages()) cas.push_back({c.nom, c.svg, *assainir_svg(c.svg), false});
   for (const auto& k : cas) {
     SCOPED_TRACE(k.nom);
     auto r = importer(avec_entree(bon, image, k.svg));

@@ -176,6 +176,8 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
   if (!base) return tl::unexpected(erreur_base(base.error(), donnees / FICHIER_BASE));
   etat.base = *base;
   etat.dossier_sauvegardes = donnees / "sauvegardes";
+  retirer_temporaires_abandonnes(donnees / DOSSIER_RENDUS);
+  etat.rendu_svg = std::make_shared<const RenduSvg>(reglages_rendu_du_programme(donnees / DOSSIER_RENDUS, arret));
   // Built once; its engine starts with the first rhythm stream and stops when the last one ends.
   etat.rythme = rythme::HubRythme::creer(std::make_shared<rythme::MoteurCapture>(rythme::ouvrir_moniteur_pulse));
   etat.dictee = etat_dictee_initial(coffre, arret);

@@ -5,7 +5,6 @@
 #include "noyau/base/base.hpp"
 #include "noyau/base/lectures.hpp"
 #include "noyau/base/ligne.hpp"
-#include "noyau/synchro/nettoyage_images.hpp"
 #include "serveur/carte_monde/images.hpp"
 #include "serveur/carte_monde/propositions.hpp"
 #include "serveur/carte_monde/stockage.hpp"
@@ -40,22 +39,28 @@ Resultat<Univers> choisir_style_carte(Connexion& c, std::int64_t manga_id, std::
   return charger_univers(c, manga_id);
 }
 
-Resultat<Univers> importer_image_lore(Connexion& c, std::int64_t manga_id, const EnvoiImage& envoi,
-                                      std::string_view octets) {
-  TRY(lire_manga(c, manga_id));
+Resultat<ImagePreparee> preparer_image_lore(const EnvoiImage& envoi, std::string_view octets, const RenduSvg& rendu) {
   if (octets.size() > TAILLE_MAX_IMAGE) return Echec(Erreur::refuse("Cette image est trop lourde (40 Mo au plus)."));
   const auto genre = carte_monde::genre_d_image(octets);
   if (!genre) return Echec(Erreur::refuse("Ce fichier n'est pas une image PNG, JPEG, WebP ou SVG."));
   if (!taille_importable(envoi.largeur) || !taille_importable(envoi.hauteur))
     return Echec(Erreur::refuse("Cette image a une taille que Zarn ne sait pas lire."));
+  if (*genre != "image/svg+xml") return ImagePreparee{std::string(*genre), std::string(octets)};
   // An SVG is kept as drawing only: opened as a page, it must run nothing and load nothing. The
   // weight is that of what the author sent: the cleaned copy may be a few bytes longer.
-  tl::expected<std::string, RefusSvg> svg;
-  if (*genre == "image/svg+xml") {
-    svg = assainir_svg_motive(octets);
-    if (!svg) return Echec(Erreur::refuse(std::string(phrase_refus_svg(svg.error()))));
-    octets = *svg;
-  }
+  auto svg = assainir_svg_motive(octets);
+  if (!svg) return Echec(Erreur::refuse(std::string(phrase_refus_svg(svg.error()))));
+  rendu.noter_propre(*svg);
+  // Drawn now, at the size the map asks for: refused when it cannot be, kept for the screens when
+  // it can.
+  if (!rendu.dessiner(*svg, taille_rendu(envoi.largeur, envoi.hauteur, COTE_RENDU_MAX)))
+    return Echec(Erreur::non_dessinee());
+  return ImagePreparee{std::string(*genre), std::move(*svg)};
+}
+
+Resultat<Univers> importer_image_lore(Connexion& c, std::int64_t manga_id, const EnvoiImage& envoi,
+                                      const ImagePreparee& image) {
+  TRY(lire_manga(c, manga_id));
   {
     TransactionEcriture t(c);
     auto& st = c.preparer(
@@ -63,11 +68,11 @@ Resultat<Univers> importer_image_lore(Connexion& c, std::int64_t manga_id, const
         "VALUES (?1, ?2, ?3, ?4, ?5, 'import', ?6)");
     st.bind(1, manga_id);
     st.bind(2, nettoyer_champ(envoi.nom, NOM_MAX));
-    st.bind(3, std::string(*genre));
+    st.bind(3, image.genre);
     st.bind(4, envoi.largeur);
     st.bind(5, envoi.hauteur);
     // Up to 40 MiB: bound in place, never copied.
-    st.bindNoCopy(6, static_cast<const void*>(octets.data()), static_cast<int>(octets.size()));
+    st.bindNoCopy(6, static_cast<const void*>(image.octets.data()), static_cast<int>(image.octets.size()));
     st.exec();
     const auto id = c.getLastInsertRowid();
     if (auto carte = TRY(carte_monde::carte_a_modifier(c, manga_id))) {
@@ -83,21 +88,21 @@ Resultat<Univers> importer_image_lore(Connexion& c, std::int64_t manga_id, const
 }
 
 Resultat<OctetsImageLore> lire_octets_image_lore(Connexion& c, std::int64_t manga_id, std::int64_t image_id) {
-  auto& st = c.preparer("SELECT genre_image, image FROM lore_image WHERE id = ?1 AND manga_id = ?2");
+  auto& st = c.preparer("SELECT genre_image, image, largeur, hauteur FROM lore_image WHERE id = ?1 AND manga_id = ?2");
   const RemiseAZero raz(st);
   st.bind(1, image_id);
   st.bind(2, manga_id);
   if (!st.executeStep()) return Echec(Erreur::introuvable());
-  auto [genre, image] = TRY((lire_ligne<std::string, OctetsBlob>(st)));
-  const bool a_nettoyer = reconnaitre_image(image.octets) == GenreImage::Svg &&
-                          !TRY(synchro::image_stockee_nettoyee(c, "lore_image", image_id));
-  return OctetsImageLore{std::move(genre), std::move(image.octets), a_nettoyer};
+  auto [genre, image, largeur, hauteur] = TRY((lire_ligne<std::string, OctetsBlob, double, double>(st)));
+  return OctetsImageLore{std::move(genre), std::move(image.octets), largeur, hauteur};
 }
 
-std::string octets_a_montrer(std::string octets) {
-  if (reconnaitre_image(octets) != GenreImage::Svg) return octets;
-  if (auto propre = assainir_svg(octets)) return std::move(*propre);
-  return std::string(SVG_VIDE);
+Resultat<std::string> image_a_dessiner(OctetsImageLore image, int cote, const RenduSvg& rendu) {
+  // Told by its bytes, never by the stored type: a row another program wrote may say anything.
+  if (reconnaitre_image(image.octets) != GenreImage::Svg) return std::move(image.octets);
+  auto png = rendu.dessiner(image.octets, taille_rendu(image.largeur, image.hauteur, cote));
+  if (!png) return Echec(Erreur::non_dessinee());
+  return std::move(*png);
 }
 
 Resultat<Univers> retirer_image_lore(Connexion& c, std::int64_t manga_id, std::int64_t image_id) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "noyau/base/connexion.hpp"
+#include "serveur/plateforme/rendu_svg.hpp"
 #include "serveur/univers/univers.hpp"
 
 namespace zarn::univers {
@@ -31,22 +32,35 @@ struct EnvoiImage {
 
 inline constexpr std::size_t TAILLE_MAX_IMAGE = 40u * 1024u * 1024u;
 
-// Stores the picture and makes it the map's, the map rescaled to its size, in one transaction.
-Resultat<Univers> importer_image_lore(Connexion& c, std::int64_t manga_id, const EnvoiImage& envoi,
-                                      std::string_view octets);
+// A picture ready to be stored: its kind read from its bytes, an SVG cleaned and drawn once by
+// the bounded renderer at the size the map shows it (the drawing is kept for the screens). The
+// checks and the work that take time, done without the lock. Refused in the import's order: the
+// weight, the kind, the size, then an SVG that the cleaner refuses or that cannot be drawn.
+struct ImagePreparee {
+  std::string genre;
+  std::string octets;  // as stored: an SVG as the cleaner wrote it, other pictures as sent
+};
+Resultat<ImagePreparee> preparer_image_lore(const EnvoiImage& envoi, std::string_view octets, const RenduSvg& rendu);
 
-// A stored picture as a read finds it. Every way in cleans an SVG, and the start cleans once what
-// an older version stored: the bytes are served as they are, never cleaned again (a 40 MiB
-// picture takes seconds), unless the stored pictures' cleaning cannot vouch for this one.
+// Stores the prepared picture and makes it the map's, the map rescaled to its size, in one
+// transaction.
+Resultat<Univers> importer_image_lore(Connexion& c, std::int64_t manga_id, const EnvoiImage& envoi,
+                                      const ImagePreparee& image);
+
+// A stored picture as a read finds it: an SVG goes through RenduSvg::propre before it is served
+// (as stored when it is known clean, else cleaned then).
 struct OctetsImageLore {
   std::string genre_image;
   std::string octets;
-  bool a_nettoyer = false;  // an SVG to pass through octets_a_montrer before it is served
+  double largeur = 0;
+  double hauteur = 0;
 };
 Resultat<OctetsImageLore> lire_octets_image_lore(Connexion& c, std::int64_t manga_id, std::int64_t image_id);
-// An SVG as the cleaner writes it, or the empty drawing for one the cleaner refuses, which the page
-// must never draw; other bytes as they are. Worked out without the lock.
-std::string octets_a_montrer(std::string octets);
+
+// The picture as the screens draw it: PNG, JPEG and WebP as stored, an SVG as its drawing by the
+// bounded renderer, its long side at most `cote`. NonDessinee when it cannot be drawn. Without
+// the lock: a drawing may take seconds.
+Resultat<std::string> image_a_dessiner(OctetsImageLore image, int cote, const RenduSvg& rendu);
 
 // Deletes the picture (and its copies) and clears the map's references to it.
 Resultat<Univers> retirer_image_lore(Connexion& c, std::int64_t manga_id, std::int64_t image_id);

@@ -11,6 +11,8 @@
 #include "serveur/univers/carte_monde.hpp"
 #include "serveur/univers/fiche.hpp"
 #include "types/casse.hpp"
+#include "types/image.hpp"
+#include "types/image_svg.hpp"
 #include "types/texte.hpp"
 
 namespace zarn::carte_monde {
@@ -194,8 +196,11 @@ Resultat<RepriseManga> reprendre_manga(Connexion& c, std::int64_t manga_id, cons
     st.bind(1, a.id);
     if (!st.executeStep()) return Echec(Erreur::introuvable());
     auto [genre, blob] = TRY((lire_ligne<std::string, OctetsBlob>(st)));
-    // Kept as drawing only, as every way in keeps a world picture: it is served as stored.
-    const std::string octets = univers::octets_a_montrer(std::move(blob.octets));
+    // Kept as drawing only, as every way in keeps a world picture (the empty drawing for one the
+    // cleaner refuses).
+    const std::string octets = reconnaitre_image(blob.octets) == GenreImage::Svg
+                                   ? assainir_svg(blob.octets).value_or(std::string(SVG_VIDE))
+                                   : std::move(blob.octets);
     st.reset();
     const auto [l, h] = dimensions_image(octets);
 

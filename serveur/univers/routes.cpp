@@ -11,6 +11,9 @@
 #include "serveur/univers/fiches.hpp"
 #include "serveur/univers/liens.hpp"
 #include "serveur/univers/questionnaire.hpp"
+#include "noyau/base/lectures.hpp"
+#include "types/image.hpp"
+#include "types/image_svg.hpp"
 #include "types/json_champs.hpp"
 
 namespace zarn {
@@ -61,6 +64,7 @@ tl::expected<std::optional<std::int64_t>, std::string> choix_style(const json::J
 
 void inscrire_routes_univers(http::Routeur& r, const EtatServeur& etat) {
   const BasePartagee base = etat.base;
+  const RenduSvgPartage rendu = etat.rendu_svg;
 
   // The story's words are folded again only after a write: the world screen is read far more
   // often than the story changes. Kept for the base's one connection, which the route holds.
@@ -165,21 +169,38 @@ void inscrire_routes_univers(http::Routeur& r, const EtatServeur& etat) {
         avec_base(base, [&](Connexion& c) { return decider_proposition_carte(c, manga, rang, decision); }));
   });
 
+  // The picture is checked, cleaned and drawn before the connection is taken: a large SVG takes
+  // seconds, and every other request needs the connection meanwhile.
   r.post(chemin("/images"),
-         [base](const Requete& q) -> ReponseHttp {
+         [base, rendu](const Requete& q) -> ReponseHttp {
            const auto manga = TRY(http::entier_chemin(q, "manga_id"));
            const auto envoi = TRY(envoi_image(q));
+           TRY(avec_base(base, [&](Connexion& c) { return lire_manga(c, manga); }));
+           const auto image = TRY(preparer_image_lore(envoi, q.corps, *rendu));
            return repondre_univers(
-               avec_base(base, [&](Connexion& c) { return importer_image_lore(c, manga, envoi, q.corps); }));
+               avec_base(base, [&](Connexion& c) { return importer_image_lore(c, manga, envoi, image); }));
          },
          {.limite = LIMITE_IMAGE});
 
-  r.get(chemin("/images/{id}"), [base](const Requete& q) -> ReponseHttp {
+  // The stored file, for a download: an SVG only as the cleaner writes it, whatever stored it.
+  r.get(chemin("/images/{id}"), [base, rendu](const Requete& q) -> ReponseHttp {
     const auto manga = TRY(http::entier_chemin(q, "manga_id"));
     const auto id = TRY(http::entier_chemin(q, "id"));
     auto image = TRY(avec_base(base, [&](Connexion& c) { return lire_octets_image_lore(c, manga, id); }));
-    if (image.a_nettoyer) image.octets = octets_a_montrer(std::move(image.octets));
+    if (reconnaitre_image(image.octets) == GenreImage::Svg)
+      image.octets = rendu->propre(std::move(image.octets)).value_or(std::string(SVG_VIDE));
     return reponse_image_etiquetee(std::move(image.octets), q.entete("if-none-match"), /*svg_admis=*/true);
+  });
+
+  // The picture as the screens draw it: an SVG only as its drawing by the bounded renderer.
+  r.get(chemin("/images/{id}/rendu"), [base, rendu](const Requete& q) -> ReponseHttp {
+    const auto manga = TRY(http::entier_chemin(q, "manga_id"));
+    const auto id = TRY(http::entier_chemin(q, "id"));
+    const auto cote = TRY(http::naturel_requete(q, "cote", COTE_RENDU_MAX));
+    auto image = TRY(avec_base(base, [&](Connexion& c) { return lire_octets_image_lore(c, manga, id); }));
+    auto dessin = TRY(image_a_dessiner(std::move(image), static_cast<int>(std::min<std::uint64_t>(cote, COTE_RENDU_MAX)),
+                                       *rendu));
+    return reponse_image_etiquetee(std::move(dessin), q.entete("if-none-match"));
   });
 
   r.post(chemin("/images/{id}/styles"),

@@ -7,6 +7,7 @@
 
 #include "kit_test/svg_coupes.hpp"
 #include "kit_test/svg_eventail.hpp"
+#include "kit_test/svg_plantages.hpp"
 #include "types/image.hpp"
 #include "types/image_svg.hpp"
 
@@ -268,20 +269,28 @@ std::string en_utf16(const std::string& ascii) {
   return o;
 }
 
-// What the browser builds is bounded: the elements a picture holds, and the copies its uses make,
-// counted through the references once each. A use that holds itself is refused.
-TEST(ImageSvg, CeQueLeNavigateurConstruitEstBorne) {
+// What the reader builds is bounded by what the bytes hold, counted before parsing: elements and
+// attributes, whatever encoding the picture is in. What a picture makes a renderer draw is not the
+// cleaner's to judge: references, copies, loops and the pictures that once ended the process go
+// through as drawing.
+TEST(ImageSvg, CeQueLeLecteurConstruitEstBorne) {
   // Root, n-1 groups: the bound exactly, then one more.
   const auto groupes = [](std::uint64_t n) {
     std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg">)";
     for (std::uint64_t i = 1; i < n; ++i) svg += "<g/>";
     return svg + "</svg>";
   };
-  // A forest: one tree symbol of five elements drawn 4,000 times, as a map's relief is.
-  std::string foret = R"(<svg xmlns="http://www.w3.org/2000/svg"><defs><symbol id="arbre"><g><path d="M0 0"/>)"
-                      R"(<circle r="1"/><circle r="2"/></g></symbol></defs>)";
-  for (int i = 0; i < 4'000; ++i) foret += "<use href=\"#arbre\" x=\"" + std::to_string(i) + "\"/>";
-  foret += "</svg>";
+  // n attributes on groups of ten, their quoted values holding what would otherwise count.
+  const auto attributs = [](std::uint64_t n) {
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg">)";
+    for (std::uint64_t i = 1; i < n;) {
+      svg += "<g";
+      for (int j = 0; j < 10 && i < n; ++j, ++i) svg += " a" + std::to_string(j) + "=\"x='1'=>\"";
+      svg += "/>";
+    }
+    return svg + "</svg>";
+  };
+  const std::string latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
   struct Cas {
     const char* nom;
     std::string svg;
@@ -290,26 +299,13 @@ TEST(ImageSvg, CeQueLeNavigateurConstruitEstBorne) {
   const Cas cas[] = {
       {"autant d'éléments que la borne", groupes(ELEMENTS_SVG_MAX), std::nullopt},
       {"un de plus", groupes(ELEMENTS_SVG_MAX + 1), RefusSvg::TropDElements},
-      // Counted once built when the bytes are not UTF-8.
       {"un de plus en UTF-16", en_utf16(groupes(ELEMENTS_SVG_MAX + 1)), RefusSvg::TropDElements},
       {"la borne en UTF-16", en_utf16(groupes(ELEMENTS_SVG_MAX)), std::nullopt},
-      {"une forêt de symboles", foret, std::nullopt},
-      {"éventail de 2 sur 30 niveaux", test::svg_eventail(), RefusSvg::TropDeRenvois},
-      {"éventail de 10 sur 6 niveaux", test::svg_eventail(6, 10), RefusSvg::TropDeRenvois},
-      {"éventail de 10 sur 4 niveaux", test::svg_eventail(4, 10), std::nullopt},
-      {"renvoi par xlink:href", R"(<svg xmlns="http://www.w3.org/2000/svg"><g id="a"><use xlink:href="#a"/></g></svg>)",
-       RefusSvg::RenvoiEnBoucle},
-      {"renvoi vers soi", R"(<svg xmlns="http://www.w3.org/2000/svg"><use id="u" href="#u"/></svg>)",
-       RefusSvg::RenvoiEnBoucle},
-      {"renvoi vers la racine", R"(<svg xmlns="http://www.w3.org/2000/svg" id="r"><use href=" #r"/></svg>)",
-       RefusSvg::RenvoiEnBoucle},
-      {"boucle à deux, échappée",
-       R"(<svg xmlns="http://www.w3.org/2000/svg"><g id="a"><use href="#b"/></g><g id="b"><use href="#%61"/></g></svg>)",
-       RefusSvg::RenvoiEnBoucle},
-      // href wins over xlink:href, as in the browser: the loop is through the one it follows.
-      {"href l'emporte",
-       R"(<svg xmlns="http://www.w3.org/2000/svg"><g id="a"><use href="#b" xlink:href="#a"/></g><g id="b"/></svg>)",
-       std::nullopt},
+      {"un de plus en Latin-1 déclaré", latin1 + groupes(ELEMENTS_SVG_MAX + 1), RefusSvg::TropDElements},
+      {"autant d'attributs que la borne", attributs(ATTRIBUTS_SVG_MAX), std::nullopt},
+      {"un attribut de plus", attributs(ATTRIBUTS_SVG_MAX + 1), RefusSvg::TropDElements},
+      {"éventail de 2 sur 30 niveaux", test::svg_eventail(), std::nullopt},
+      {"renvoi vers soi", R"(<svg xmlns="http://www.w3.org/2000/svg"><use id="u" href="#u"/></svg>)", std::nullopt},
       {"renvoi vers rien", R"(<svg xmlns="http://www.w3.org/2000/svg"><use href="#x"/></svg>)", std::nullopt},
   };
   for (const auto& c : cas) {
@@ -320,9 +316,26 @@ TEST(ImageSvg, CeQueLeNavigateurConstruitEstBorne) {
     else
       EXPECT_TRUE(r.has_value());
   }
-  // Each reason has its own sentence, which says what is too large.
-  EXPECT_NE(phrase_refus_svg(RefusSvg::TropDElements).find("50 000"), std::string_view::npos);
-  EXPECT_NE(phrase_refus_svg(RefusSvg::TropDeRenvois).find("« use »"), std::string_view::npos);
+  for (const auto& p : test::svg_plantages()) EXPECT_TRUE(assainir_svg(p.svg)) << p.nom;
+  // The sentence says what is too large.
+  EXPECT_NE(phrase_refus_svg(RefusSvg::TropDElements).find("200 000"), std::string_view::npos);
+}
+
+// Whatever its encoding, a picture comes out in UTF-8, its text whole.
+TEST(ImageSvg, ToutEncodageSortEnUtf8) {
+  const std::string attendu = "<svg xmlns=\"http://www.w3.org/2000/svg\"><text>Forêt</text></svg>";
+  const std::string corps = "<svg xmlns=\"http://www.w3.org/2000/svg\"><text>For\xEAt</text></svg>";
+  std::string utf16 = "\xFF\xFE";
+  for (char c : std::string("<svg xmlns=\"http://www.w3.org/2000/svg\"><text>For")) utf16 += {c, '\0'};
+  utf16 += {'\xEA', '\0'};
+  for (char c : std::string("t</text></svg>")) utf16 += {c, '\0'};
+  const std::pair<const char*, std::string> cas[] = {
+      {"Latin-1 déclaré", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + corps},
+      {"windows-1252 déclaré", "<?xml version='1.0' encoding='windows-1252'?>" + corps},
+      {"UTF-16 avec sa marque", utf16},
+      {"UTF-8 avec sa marque", "\xEF\xBB\xBF" + attendu},
+  };
+  for (const auto& [nom, svg] : cas) EXPECT_EQ(assainir_svg(svg), attendu) << nom;
 }
 
 // The huge file of empty groups is refused, not drawn: 39 MiB of them.

@@ -6,6 +6,7 @@
 
 #include "kit_test/svg_coupes.hpp"
 #include "kit_test/svg_couteux.hpp"
+#include "kit_test/svg_plantages.hpp"
 #include "noyau/secret.hpp"
 #include "noyau/synchro/ecriture_ligne.hpp"
 #include "noyau/synchro/releve.hpp"
@@ -120,25 +121,28 @@ TEST_F(Ecriture, ImagesSvgRecues) {
   }
 }
 
-// A peer's picture too costly to draw (markers placing markers, clip paths through clip paths,
-// heavy copies...) is left empty and named, as one an import refuses; its emblem loses its picture
-// and keeps the rest.
-TEST_F(Ecriture, ImagesSvgTropCouteusesRecues) {
-  for (const auto& k : zarn::test::svg_couteux()) {
-    SCOPED_TRACE(k.nom);
-    ColonnesChangement colonnes{{"resume", Json{{"b64", base64_standard(k.svg)}}}};
+// A peer's picture is kept as drawing only, whatever drawing it would cost and whatever ended the
+// process of an earlier version: a received row never stops the receive.
+TEST_F(Ecriture, ImagesSvgCouteusesOuQuiPlantaientRecues) {
+  std::vector<std::pair<std::string, std::string>> cas;
+  for (auto& k : zarn::test::svg_couteux()) cas.emplace_back(k.nom, std::move(k.svg));
+  for (auto& k : zarn::test::svg_plantages()) cas.emplace_back(k.nom, std::move(k.svg));
+  for (const auto& [nom, svg] : cas) {
+    SCOPED_TRACE(nom);
+    ColonnesChangement colonnes{{"resume", Json{{"b64", base64_standard(svg)}}}};
     std::vector<std::string> vides;
     const auto v = valeurs_de_changement(*c, d("partie"), colonnes, &vides);
     ASSERT_TRUE(v);
-    EXPECT_EQ(std::get<BlobSql>(std::get<ValeursLigne>(*v).at(0).second).octets, std::string(IMAGE_VIDE));
-    EXPECT_EQ(vides, std::vector<std::string>{"resume"});
+    EXPECT_EQ(std::get<BlobSql>(std::get<ValeursLigne>(*v).at(0).second).octets, *assainir_svg(svg));
+    EXPECT_TRUE(vides.empty());
+    const Json objet = {{"symbole", "feu"}, {"image", "data:image/svg+xml;base64," + base64_standard(svg)}};
+    const auto e = valeurs("pouvoir_rubrique", Json{{"embleme", json::ecrire(objet)}}.dump());
+    const Embleme recu = lire_embleme_json(std::get<std::string>(std::get<ValeursLigne>(e).at(0).second));
+    EXPECT_EQ(recu.symbole, "feu");
+    // An emblem's picture is a small one: a larger one goes, the emblem stays.
+    const std::string image = "data:image/svg+xml;base64," + base64_standard(*assainir_svg(svg));
+    EXPECT_EQ(recu.image, image.size() <= IMAGE_EMBLEME_MAX ? image : "");
   }
-  const Json objet = {{"symbole", "feu"},
-                      {"image", "data:image/svg+xml;base64," + base64_standard(zarn::test::svg_marqueurs_en_chaine())}};
-  const auto v = valeurs("pouvoir_rubrique", Json{{"embleme", json::ecrire(objet)}}.dump());
-  const Embleme recu = lire_embleme_json(std::get<std::string>(std::get<ValeursLigne>(v).at(0).second));
-  EXPECT_EQ(recu.symbole, "feu");
-  EXPECT_EQ(recu.image, "");
 }
 
 // A peer's emblem is kept as a save here keeps it: its SVG picture cleaned, in every column that

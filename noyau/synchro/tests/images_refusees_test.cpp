@@ -164,7 +164,8 @@ TEST_F(ImagesSortantes, NettoyageDesImagesStockees) {
       // Its version waiting in the journal would leave with the script.
       {"à nettoyer, non envoyée", AVEC_SCRIPT, false, *assainir_svg(AVEC_SCRIPT), true},
       {"refusée, envoyée", BALISE_OUVERTE, true, BALISE_OUVERTE, false},
-      {"trop à construire, envoyée", EVENTAIL, true, EVENTAIL, false},
+      // Costly to draw is not the cleaner's to judge.
+      {"coûteuse à dessiner, envoyée", EVENTAIL, true, *assainir_svg(EVENTAIL), false},
       // Its version waiting in the journal must not leave.
       {"refusée, non envoyée", PAR_ENTITE, false, PAR_ENTITE, true},
       {"png", PNG, false, PNG, false},
@@ -194,7 +195,7 @@ TEST_F(ImagesSortantes, NettoyageDesImagesStockees) {
   ASSERT_TRUE(bilan) << bilan.error().texte;
   ASSERT_TRUE(*bilan);
   EXPECT_EQ((*bilan)->nettoyees, 2u);
-  EXPECT_EQ((*bilan)->refusees, 4u);
+  EXPECT_EQ((*bilan)->refusees, 3u);
   ImagesRefusees attendues{{"pouvoir_fiche", uuid("pouvoir_fiche", 3)}};
   for (std::size_t i = 0; i < std::size(cas); ++i) {
     SCOPED_TRACE(cas[i].nom);
@@ -217,60 +218,51 @@ TEST_F(ImagesSortantes, NettoyageDesImagesStockees) {
   EXPECT_EQ(nettoyer_images_stockees(*c).value(), std::nullopt);
 }
 
-// A picture an older cleaning took is seen again by this one: one that would make the browser build
-// too much is kept as it is, listed, and never sent.
-TEST_F(ImagesSortantes, UnNettoyageAnterieurNeDispensePasDuSuivant) {
-  const auto id = image("Éventail", EVENTAIL);
-  ASSERT_TRUE(relever_changements(*c));
-  c->exec("UPDATE synchro_journal SET envoye = 1");
-  ASSERT_TRUE(ecrire_etat_synchro(*c, "nettoyage_svg", "1"));
-  const auto bilan = nettoyer_images_stockees(*c);
-  ASSERT_TRUE(bilan && *bilan);
-  EXPECT_EQ((*bilan)->refusees, 1u);
-  EXPECT_EQ(octets(id), EVENTAIL);
-  EXPECT_EQ(refusees(), (ImagesRefusees{{"lore_image", uuid("lore_image", id)}}));
-  EXPECT_EQ(t("SELECT valeur FROM synchro_etat WHERE cle = 'nettoyage_svg'"), std::to_string(VERSION_NETTOYAGE_SVG));
-}
-
-// Pictures the previous cleaning took, though they cost the page gigabytes to draw (markers that
+// Pictures an earlier cleaning refused for what they would cost a browser to draw (markers that
 // place markers, clip paths through clip paths, heavy copies, patterns and filters over the whole
-// picture, a decompression bomb): this one keeps them as they are, listed and never sent, and
-// empties such an emblem's picture; a drawn map as an author makes one stays as it is.
-TEST_F(ImagesSortantes, LeNettoyageRefuseCeQuiCouteTropADessiner) {
-  const auto couteux = zarn::test::svg_couteux();
+// picture, a decompression bomb), kept on this device and listed: this one takes them, as drawing
+// only, and they go out; such an emblem's picture is kept; a drawn map stays as it is.
+TEST_F(ImagesSortantes, CeQuUnNettoyageAnterieurRefusaitPartEnfin) {
+  auto couteux = zarn::test::svg_couteux();
+  couteux.push_back({"éventail de renvois", EVENTAIL});
   std::vector<std::int64_t> ids;
   for (const auto& k : couteux) ids.push_back(image(k.nom, k.svg));
   const std::string carte = zarn::test::svg_carte_dessinee(20'000, 500, 500);
   const auto id_carte = image("Carte", carte);
-  const std::string embleme = R"({"symbole":"feu","couleur":"","cadre":"rond","contour":"plein","image":")"
-                              "data:image/svg+xml;base64," +
-                              base64_standard(zarn::test::svg_marqueurs_en_chaine()) + "\"}";
+  const std::string marqueurs = "data:image/svg+xml;base64," + base64_standard(zarn::test::svg_marqueurs_en_chaine());
+  const std::string embleme =
+      R"({"symbole":"feu","couleur":"","cadre":"rond","contour":"plein","image":")" + marqueurs + "\"}";
   c->exec("INSERT INTO pouvoir_systeme (id, manga_id, nom) VALUES (1, 1, 'Souffle')");
   SQLite::Statement rub(*c, "INSERT INTO pouvoir_rubrique (id, systeme_id, nom, embleme) VALUES (2, 1, 'Eau', ?1)");
   rub.bind(1, embleme);
   rub.exec();
+  // What the earlier version did: the rest sent, the costly pictures' versions kept out of the
+  // journal, their rows listed and kept here.
   ASSERT_TRUE(relever_changements(*c));
   c->exec("UPDATE synchro_journal SET envoye = 1");
+  ImagesRefusees anciennes;
+  for (const auto id : ids) {
+    anciennes.insert({"lore_image", uuid("lore_image", id)});
+    c->exec("DELETE FROM synchro_journal WHERE uuid = '" + uuid("lore_image", id) + "'");
+  }
+  ASSERT_TRUE(ecrire_images_refusees(*c, anciennes));
   ASSERT_TRUE(ecrire_etat_synchro(*c, "nettoyage_svg", std::to_string(VERSION_NETTOYAGE_SVG - 1)));
 
   const auto bilan = nettoyer_images_stockees(*c);
   ASSERT_TRUE(bilan && *bilan);
-  EXPECT_EQ((*bilan)->refusees, couteux.size());
-  EXPECT_EQ((*bilan)->nettoyees, 0u);
-  EXPECT_EQ((*bilan)->emblemes, 1u);
-  ImagesRefusees attendues;
+  EXPECT_EQ((*bilan)->refusees, 0u);
+  EXPECT_EQ(refusees(), ImagesRefusees{});
   for (std::size_t i = 0; i < couteux.size(); ++i) {
     SCOPED_TRACE(couteux[i].nom);
-    EXPECT_EQ(octets(ids[i]), couteux[i].svg);
-    attendues.insert({"lore_image", uuid("lore_image", ids[i])});
+    EXPECT_EQ(octets(ids[i]), *assainir_svg(couteux[i].svg));
+    EXPECT_EQ(sale(ids[i]), 1);
   }
-  EXPECT_EQ(refusees(), attendues);
   EXPECT_EQ(octets(id_carte), carte);
-  const Embleme vide = lire_embleme_json(t("SELECT embleme FROM pouvoir_rubrique WHERE id = 2"));
-  EXPECT_EQ(vide.symbole, "feu");
-  EXPECT_EQ(vide.image, "");
-  // Nothing refused leaves, and nothing was collected again.
-  EXPECT_EQ(n("SELECT count(*) FROM synchro_ligne WHERE sale = 1"), 0);
+  EXPECT_EQ(sale(id_carte), 0);
+  const Embleme garde = lire_embleme_json(t("SELECT embleme FROM pouvoir_rubrique WHERE id = 2"));
+  EXPECT_EQ(garde.symbole, "feu");
+  EXPECT_EQ(garde.image, marqueurs);
+  EXPECT_EQ(n("SELECT count(*) FROM synchro_ligne WHERE sale = 1"), static_cast<std::int64_t>(couteux.size()));
 }
 
 // Emblems stored with an SVG picture (an older build kept them as they came) are written again as a

@@ -11,7 +11,6 @@
 
 #include "kit_test/repertoire.hpp"
 #include "kit_test/sqlite_externe.hpp"
-#include "kit_test/svg_eventail.hpp"
 #include "noyau/base/base.hpp"
 #include "noyau/fichier_zarn/format.hpp"
 #include "noyau/fichier_zarn/lecture.hpp"
@@ -107,7 +106,8 @@ TEST_F(RoutesFichier, UneImageRefuseeNeRetientPasLeProjet) {
                 SQLite::Statement st(c,
                                      "INSERT INTO lore_image (manga_id, nom, genre_image, largeur, hauteur, origine, "
                                      "image) VALUES (2, 'Éventail', 'image/svg+xml', 400, 300, 'import', ?1)");
-                const auto svg = test::svg_eventail();
+                // A tag left open: what an older version let in.
+                const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg"><g><rect width="4"/></svg>)";
                 st.bind(1, svg.data(), static_cast<int>(svg.size()));
                 st.exec();
               }).has_value());

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "kit_test/svg_couteux.hpp"
+#include "kit_test/svg_plantages.hpp"
 #include "serveur/pouvoir/tests/pouvoir_outils.hpp"
 #include "types/base64.hpp"
+#include "types/image_svg.hpp"
 
 namespace zarn::test {
 namespace {
@@ -110,37 +112,25 @@ TEST(EnregistrerSysteme, NettoieChaqueChamp) {
   }
 }
 
-// An emblem's picture that would cost the power screen too much to draw goes, the rest of the
-// emblem stays: a badge is held to less than a map, and a small one stays whole.
-TEST(EnregistrerSysteme, ImageDEmblemeTropCouteuseADessinerRetiree) {
-  struct Cas {
-    const char* nom;
-    std::string svg;
-    bool gardee;
-  };
-  const std::vector<Cas> cas = {
-      {"marqueurs en chaîne", svg_marqueurs_en_chaine(), false},
-      {"découpes imbriquées", svg_decoupes_imbriquees(), false},
-      {"chemin copié", svg_chemin_copie(2'000, 1'000), false},
-      {"texte copié", svg_texte_copie(2'000, 1'000), false},
-      {"feuille copiée", svg_feuille_copiee(2'000, 1'000), false},
-      {"motifs grands comme l'image", svg_motifs(100), false},
-      {"filtres grands comme l'image", svg_filtres(100), false},
-      {"PNG incorporé", svg_image_incorporee(16'000), false},
-      {"5 000 rectangles, une carte et non un insigne", svg_rectangles(5'000), false},
-      {"200 rectangles", svg_rectangles(200), true},
-  };
-  for (const auto& c : cas) {
-    SCOPED_TRACE(c.nom);
-    const std::string image = "data:image/svg+xml;base64," + base64_standard(c.svg);
-    // Within the emblem's weight: only what drawing it costs decides.
+// An emblem's SVG picture is kept as drawing only, whatever drawing it would cost (the screens
+// show it only as the bounded renderer draws it): the pictures that once ended the process and
+// those that drown a browser are stored, cleaned, with the rest of the emblem.
+TEST(EnregistrerSysteme, ImageDEmblemeGardeeCommeDessin) {
+  std::vector<std::pair<std::string, std::string>> cas;
+  for (auto& p : svg_plantages()) cas.emplace_back(p.nom, std::move(p.svg));
+  cas.emplace_back("marqueurs en chaîne", svg_marqueurs_en_chaine());
+  cas.emplace_back("découpes imbriquées", svg_decoupes_imbriquees());
+  cas.emplace_back("avec un script", R"(<svg xmlns="http://www.w3.org/2000/svg"><script>alert(1)</script><g/></svg>)");
+  for (const auto& [nom, svg] : cas) {
+    SCOPED_TRACE(nom);
+    const std::string image = "data:image/svg+xml;base64," + base64_standard(svg);
     ASSERT_LE(image.size(), IMAGE_EMBLEME_MAX);
     Systemes b;
     ASSERT_TRUE(b.enregistrer(
         Systeme{.nom = "Souffle", .embleme = {"feu", "#a0b1c2", CadreEmbleme::Rond, ContourEmbleme::Plein, image}}));
     const Embleme gardee = b.stocke(2).embleme;
     EXPECT_EQ(gardee.symbole, "feu");
-    EXPECT_EQ(gardee.image, c.gardee ? image : "");
+    EXPECT_EQ(gardee.image, "data:image/svg+xml;base64," + base64_standard(*assainir_svg(svg)));
   }
 }
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <functional>
 
-#include "kit_test/svg_eventail.hpp"
 #include "noyau/journal.hpp"
 #include "serveur/carte_monde/stockage.hpp"
 #include "serveur/projets/tests/projets_outils.hpp"
@@ -370,7 +369,7 @@ TEST(RepriseCarte, UneImageSvgEstRepriseCommeDessin) {
       R"s(<svg xmlns="http://www.w3.org/2000/svg" onload="alert(1)"><script>alert(2)</script><rect width="9"/></svg>)s";
   const std::pair<std::string, std::string> cas[] = {
       {avec_script, R"(<svg xmlns="http://www.w3.org/2000/svg"><rect width="9"/></svg>)"},
-      {test::svg_eventail(), std::string(SVG_VIDE)},
+      {R"(<svg xmlns="http://www.w3.org/2000/svg"><g><rect width="4"/></svg>)", std::string(SVG_VIDE)},
       {png(100, 100), png(100, 100)},
   };
   BaseReprise b;

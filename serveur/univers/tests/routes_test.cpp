@@ -2,9 +2,16 @@
 // transport's plain-text refusals, the replies' headers, and the size boundaries of pictures.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <future>
+#include <thread>
+
 #include "kit_test/svg_coupes.hpp"
 #include "kit_test/svg_couteux.hpp"
 #include "kit_test/svg_eventail.hpp"
+#include "kit_test/processus.hpp"
+#include "kit_test/repertoire.hpp"
+#include "kit_test/svg_plantages.hpp"
 #include "noyau/synchro/nettoyage_images.hpp"
 #include "serveur/fonctionnalites.hpp"
 #include "serveur/http/tests/test_commun.hpp"
@@ -25,14 +32,33 @@ const std::string PNG("\x89PNG\r\n\x1A\n", 8);
 const std::string SVG =
     R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"><title>carte 1</title></svg>)";
 
+// The renderer beside the test program, its drawings kept in the data folder as the studio keeps
+// them; `bornes` of its own for a test that needs hostile pictures to fail fast.
+ReglagesRendu reglages_essai(const std::filesystem::path& donnees, std::optional<BornesEnfant> bornes = {}) {
+  auto r = reglages_rendu_du_programme(donnees / DOSSIER_RENDUS);
+  if (bornes) r.bornes = *bornes;
+  return r;
+}
+
+// Tight enough that a picture which drowns a browser fails within seconds, loose enough for a map.
+const BornesEnfant BORNES_SERREES{.memoire = 768ull << 20,
+                                  .processeur = std::chrono::seconds(3),
+                                  .delai = std::chrono::milliseconds(60'000),
+                                  .sortie_max = 96ull << 20};
+
 struct Essai {
   test::BaseUnivers b;
+  std::optional<BornesEnfant> bornes;
   test::ServeurEssai s{routeur_api(etat())};
+
+  Essai() = default;
+  explicit Essai(BornesEnfant bornes_rendu) : bornes(bornes_rendu) {}
 
   EtatServeur etat() const {
     EtatServeur e;
     e.donnees = b.donnees.chemin();
     e.base = b.base;
+    e.rendu_svg = std::make_shared<const RenduSvg>(reglages_essai(b.donnees.chemin(), bornes));
     return e;
   }
   test::ReponseTest envoyer(const std::string& methode, const std::string& cible, const std::string& corps = {},
@@ -55,6 +81,17 @@ std::string type_de(const test::ReponseTest& r) {
   return t ? *t : std::string();
 }
 std::string message(const test::ReponseTest& r) { return lire_json(r.corps).value("message", ""); }
+std::string code(const test::ReponseTest& r) { return lire_json(r.corps).value("code", ""); }
+
+// Width and height of a PNG, from its header.
+std::pair<int, int> taille_png(const std::string& o) {
+  const auto be32 = [&](std::size_t i) {
+    return static_cast<int>(static_cast<unsigned char>(o[i]) << 24 | static_cast<unsigned char>(o[i + 1]) << 16 |
+                            static_cast<unsigned char>(o[i + 2]) << 8 | static_cast<unsigned char>(o[i + 3]));
+  };
+  if (o.size() < 24 || !o.starts_with(PNG)) return {0, 0};
+  return {be32(16), be32(20)};
+}
 
 TEST(UniversHttp, RefusDuTransport) {
   Essai e;
@@ -336,119 +373,190 @@ TEST(UniversHttp, ImagesSvgGardeesCommeDessin) {
                  R"s(<svg xmlns="&ns;"><rect width="9"/></svg>)s");
   EXPECT_EQ(r.statut, 422);
   EXPECT_EQ(message(r), "Cette image SVG déclare des entités XML, que Zarn ne lit pas.");
-  // What the browser would build past the bound: refused, saying what is too large.
+  // What the reader would build past the bound: refused, saying what is too large.
   std::string groupes = R"(<svg xmlns="http://www.w3.org/2000/svg">)";
   for (std::uint64_t i = 0; i < ELEMENTS_SVG_MAX; ++i) groupes += "<g/>";
   r = e.importer("largeur=100&hauteur=100", groupes + "</svg>");
   EXPECT_EQ(r.statut, 422);
-  EXPECT_EQ(message(r), "Cette image SVG a trop d'éléments pour être affichée : 50 000 au plus.");
-  r = e.importer("largeur=100&hauteur=100", test::svg_eventail());
-  EXPECT_EQ(r.statut, 422);
-  EXPECT_EQ(message(r), phrase_refus_svg(RefusSvg::TropDeRenvois));
+  EXPECT_EQ(message(r), phrase_refus_svg(RefusSvg::TropDElements));
   EXPECT_EQ(e.b.entier("SELECT count(*) FROM lore_image"), 1);
 }
 
-// A picture that would cost the page gigabytes to draw, though it weighs a few kilobytes: refused
-// with the sentence that says what makes it so, and nothing is stored nor changed on the map; a
-// drawn map as an author makes one comes in.
-TEST(UniversHttp, ImagesSvgTropCouteusesADessinerRefusees) {
-  Essai e;
+// What a browser would drown in, though it weighs a few kilobytes, is drawn by the bounded
+// renderer or refused at the import with the sentence that says so, nothing stored nor changed on
+// the map; the pictures that once ended the process come in; a drawn map as an author makes one
+// comes in, drawn for the map at once.
+TEST(UniversHttp, ImagesSvgQueLeMoteurNePeutDessinerRefusees) {
+  Essai e(BORNES_SERREES);
   ASSERT_EQ(e.importer("largeur=100&hauteur=100", SVG).statut, 200);
   const auto carte = e.b.ligne("SELECT donnees FROM lore_carte");
-  for (const auto& c : test::svg_couteux()) {
-    SCOPED_TRACE(c.nom);
-    const auto r = e.importer("largeur=1600&hauteur=1200", c.svg);
+  const auto stockees = e.b.entier("SELECT count(*) FROM lore_image");
+  std::vector<std::pair<std::string, std::string>> couteux;
+  for (auto& c : test::svg_couteux()) couteux.emplace_back(c.nom, std::move(c.svg));
+  couteux.emplace_back("éventail de 2 sur 30 niveaux", test::svg_eventail());
+  std::int64_t prises = 0;
+  for (const auto& [nom, svg] : couteux) {
+    SCOPED_TRACE(nom);
+    const auto r = e.importer("largeur=1600&hauteur=1200", svg);
+    if (r.statut == 200) {
+      ++prises;
+      const auto id = std::to_string(e.b.entier("SELECT max(id) FROM lore_image"));
+      const auto dessin = e.envoyer("GET", e.b.chemin("/images/" + id + "/rendu?cote=400"), {}, "");
+      ASSERT_EQ(dessin.statut, 200);
+      EXPECT_EQ(taille_png(dessin.corps), std::make_pair(400, 300));
+      continue;
+    }
     EXPECT_EQ(r.statut, 422);
-    EXPECT_EQ(message(r), phrase_refus_svg(c.refus));
+    EXPECT_EQ(code(r), "image_non_dessinee");
+    EXPECT_EQ(message(r), "Zarn n'a pas pu dessiner cette image SVG dans le temps et la mémoire qu'il accorde à un dessin.");
   }
-  EXPECT_EQ(e.b.entier("SELECT count(*) FROM lore_image"), 1);
-  EXPECT_EQ(e.b.ligne("SELECT donnees FROM lore_carte"), carte);
+  // Ten billion circles, a billion copies: no renderer draws these within any bound.
+  EXPECT_LE(prises, static_cast<std::int64_t>(couteux.size()) - 2);
+  EXPECT_EQ(e.b.entier("SELECT count(*) FROM lore_image"), stockees + prises);
+  if (prises == 0) EXPECT_EQ(e.b.ligne("SELECT donnees FROM lore_carte"), carte);
+
+  for (const auto& p : test::svg_plantages()) EXPECT_EQ(e.importer("largeur=10&hauteur=10", p.svg).statut, 200) << p.nom;
   EXPECT_EQ(e.importer("largeur=1600&hauteur=1200", test::svg_carte_dessinee()).statut, 200);
+  // Drawn at the import, at the size the map asks for: kept beside the other drawings.
+  const auto carte_dessinee = e.b.entier("SELECT max(id) FROM lore_image");
+  std::error_code ec;
+  std::size_t dessins = 0;
+  for (const auto& f : std::filesystem::directory_iterator(e.b.donnees.chemin() / DOSSIER_RENDUS, ec))
+    dessins += f.path().string().ends_with("-1600x1200.png");
+  EXPECT_GE(dessins, 1u);
+  const auto dessin = e.envoyer("GET", e.b.chemin("/images/" + std::to_string(carte_dessinee) + "/rendu"), {}, "");
+  ASSERT_EQ(dessin.statut, 200);
+  EXPECT_EQ(taille_png(dessin.corps), std::make_pair(1600, 1200));
+  EXPECT_EQ(type_de(dessin), "image/png");
 }
 
-// A world picture stored as an older version stored it, as it came: while the start's cleaning
-// has not passed over it the read cleans it itself; once it has, the read serves what is stored,
-// never cleaning it again, and the empty drawing for one the cleaning refused (kept as the author's
-// bytes, listed to be replaced).
-TEST(UniversHttp, UneImageStockeeEstNettoyeeUneFoisPuisServieTelleQuelle) {
+// A picture being cleaned and drawn holds no lock: while the renderer works (held here until the
+// test lets it go), a request that needs the database is answered; then the import ends.
+TEST(UniversHttp, UnImportQuiSeDessineNeRetientPasLaBase) {
+  test::RepertoireTemporaire outils;
+  const auto commence = outils.chemin() / "commence";
+  const auto libere = outils.chemin() / "libere";
+  const auto enveloppe = outils.chemin() / "moteur.sh";
+  std::ofstream(enveloppe) << "#!/bin/sh\n: > '" << commence.string() << "'\nwhile [ ! -e '" << libere.string()
+                           << "' ]; do /bin/sleep 0.02; done\nexec '"
+                           << reglages_rendu_du_programme().programme.string() << "' \"$@\"\n";
+  std::filesystem::permissions(enveloppe, std::filesystem::perms::owner_all);
+  test::BaseUnivers b;
+  EtatServeur etat;
+  etat.base = b.base;
+  auto reglages = reglages_rendu_du_programme();
+  reglages.programme = enveloppe;
+  etat.rendu_svg = std::make_shared<const RenduSvg>(reglages);
+  const test::ServeurEssai s{routeur_api(etat)};
+  auto import = std::async(std::launch::async, [&] {
+    return s.envoyer(s.requete("POST", b.chemin("/images?largeur=1600&hauteur=1200"), test::svg_carte_dessinee(20'000, 200, 200),
+                               {{"Content-Type", "image/svg+xml"}}));
+  });
+  const auto echeance = std::chrono::steady_clock::now() + test::Processus::GARDE;
+  while (!std::filesystem::exists(commence) && std::chrono::steady_clock::now() < echeance)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(std::filesystem::exists(commence));
+  EXPECT_EQ(s.envoyer(s.requete("GET", "/api/mangas")).statut, 200);
+  EXPECT_EQ(s.envoyer(s.requete("GET", b.chemin())).statut, 200);
+  EXPECT_EQ(import.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  std::ofstream(libere) << "";
+  const auto r = import.get();
+  EXPECT_EQ(r.statut, 200) << r.corps;
+}
+
+// The screens get every picture as something that is drawn already: PNG, JPEG and WebP as
+// stored, an SVG as the renderer's PNG at the size asked (never larger than the picture, nor than
+// the bound), a picture it cannot draw as the error that names it, whoever stored it.
+TEST(UniversHttp, LesEcransRecoiventUnDessin) {
+  Essai e(BORNES_SERREES);
+  const auto stocker = [&](const std::string& genre, double l, double h, const std::string& octets) {
+    return std::to_string(
+        e.b.inserer("INSERT INTO lore_image (manga_id, genre_image, largeur, hauteur, origine, image) "
+                    "VALUES (?1, ?2, ?3, ?4, 'import', CAST(?5 AS BLOB))",
+                    {test::BaseUnivers::n(e.b.m), genre, std::to_string(l), std::to_string(h), octets}));
+  };
+  const auto dessin = [&](const std::string& id, const std::string& requete = {}) {
+    return e.envoyer("GET", e.b.chemin("/images/" + id + "/rendu" + requete), {}, "");
+  };
+  const std::string carre = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 4 3"><rect width="4" height="3" fill="#a53"/></svg>)";
+  struct Cas {
+    const char* nom;
+    std::string id;
+    std::string requete;
+    std::pair<int, int> taille;
+  };
+  const Cas cas[] = {
+      {"à sa taille", stocker("image/svg+xml", 400, 300, carre), "", {400, 300}},
+      {"côté demandé", stocker("image/svg+xml", 400, 300, carre), "?cote=100", {100, 75}},
+      {"jamais au-delà de la borne", stocker("image/svg+xml", 40000, 30000, carre), "", {4096, 3072}},
+      {"avec un script, écrite par un autre programme",
+       stocker("image/svg+xml", 40, 30, R"s(<svg xmlns="http://www.w3.org/2000/svg" onload="alert(1)"><script>alert(2)</script></svg>)s"),
+       "", {40, 30}},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    const auto r = dessin(c.id, c.requete);
+    ASSERT_EQ(r.statut, 200) << r.corps;
+    EXPECT_EQ(type_de(r), "image/png");
+    EXPECT_EQ(taille_png(r.corps), c.taille);
+    EXPECT_EQ(*r.entete("x-content-type-options"), "nosniff");
+  }
+  const auto png = stocker("image/png", 100, 100, PNG);
+  EXPECT_EQ(dessin(png).corps, PNG);
+  for (const std::string& id : {stocker("image/svg+xml", 1600, 1200, test::svg_marqueurs_en_chaine()),
+                                stocker("image/svg+xml", 100, 100, R"(<svg xmlns="http://www.w3.org/2000/svg"><g></svg>)")}) {
+    const auto r = dessin(id);
+    EXPECT_EQ(r.statut, 422);
+    EXPECT_EQ(code(r), "image_non_dessinee");
+  }
+  EXPECT_EQ(dessin("999999").statut, 404);
+  EXPECT_EQ(dessin(png, "?cote=abc").statut, 400);
+}
+
+// A stored SVG is served only as the cleaner writes it, whoever wrote the row: an older version,
+// or another program while Zarn runs. Bytes known to be the cleaner's are served as they are,
+// never cleaned again; one the cleaner refuses is served as the empty drawing.
+TEST(UniversHttp, UneImageStockeeNEstServieQueNettoyee) {
   const std::string avec_script =
       R"s(<svg xmlns="http://www.w3.org/2000/svg" onload="alert(1)"><script>alert(2)</script><rect width="9"/></svg>)s";
   const std::string nettoyee = R"(<svg xmlns="http://www.w3.org/2000/svg"><rect width="9"/></svg>)";
+  std::string trop = R"(<svg xmlns="http://www.w3.org/2000/svg">)";
+  for (std::uint64_t i = 0; i < ELEMENTS_SVG_MAX; ++i) trop += "<g/>";
+  trop += "</svg>";
   struct Cas {
     const char* nom;
     std::string stockee;
-    std::string servie;          // before the cleaning and after it
-    std::string gardee;          // stored after the cleaning
-    bool nettoyee_a_la_lecture;  // after the cleaning
+    std::string servie;
   };
   const Cas cas[] = {
-      {"propre", SVG, SVG, SVG, false},
-      {"avec un script", avec_script, nettoyee, nettoyee, false},
-      {"trop à construire", test::svg_eventail(), std::string(SVG_VIDE), test::svg_eventail(), true},
-      {"png", PNG, PNG, PNG, false},
+      {"propre", SVG, SVG},
+      {"avec un script", avec_script, nettoyee},
+      {"trop à lire", trop, std::string(SVG_VIDE)},
+      {"png", PNG, PNG},
   };
   Essai e;
-  std::vector<std::string> ids;
-  for (const auto& c : cas)
-    ids.push_back(std::to_string(
+  const auto stocker = [&](const Cas& c) {
+    return std::to_string(
         e.b.inserer("INSERT INTO lore_image (manga_id, nom, genre_image, largeur, hauteur, origine, image) "
                     "VALUES (?1, ?2, 'image/svg+xml', 400, 300, 'import', CAST(?3 AS BLOB))",
-                    {test::BaseUnivers::n(e.b.m), c.nom, c.stockee})));
-  e.b.sql("DELETE FROM synchro_etat WHERE cle = 'nettoyage_svg'");
-  const auto servie = [&](const std::string& id) {
-    return e.envoyer("GET", e.b.chemin("/images/" + id), {}, "").corps;
-  };
-  const auto a_nettoyer = [&](const std::string& id) {
-    return e.b.faire([&](Connexion& c) { return lire_octets_image_lore(c, e.b.m, std::stoll(id)); })->a_nettoyer;
-  };
-  for (std::size_t i = 0; i < std::size(cas); ++i) {
-    SCOPED_TRACE(cas[i].nom);
-    EXPECT_EQ(servie(ids[i]), cas[i].servie);
-    EXPECT_EQ(a_nettoyer(ids[i]), cas[i].stockee != PNG);
-  }
-
-  const auto bilan = e.b.faire([](Connexion& c) { return synchro::nettoyer_images_stockees(c); });
-  ASSERT_TRUE(bilan && *bilan);
-  for (std::size_t i = 0; i < std::size(cas); ++i) {
-    SCOPED_TRACE(cas[i].nom);
-    EXPECT_EQ(e.b.ligne("SELECT CAST(image AS TEXT) FROM lore_image WHERE id = " + ids[i]), cas[i].gardee);
-    EXPECT_EQ(a_nettoyer(ids[i]), cas[i].nettoyee_a_la_lecture);
-    const auto r = e.envoyer("GET", e.b.chemin("/images/" + ids[i]), {}, "");
-    ASSERT_EQ(r.statut, 200);
-    EXPECT_EQ(r.corps, cas[i].servie);
-    EXPECT_EQ(type_de(r), cas[i].stockee == PNG ? "image/png" : "image/svg+xml");
-  }
-}
-
-// A picture that may still need cleaning is cleaned by the read: when the stored pictures met
-// only an older version of the cleaning, or when the cleaning could not name the row (and so
-// could not list it when it refused it).
-TEST(UniversHttp, UneImageANettoyerNEstJamaisServieTelleQuelle) {
-  const std::string avec_script =
-      R"s(<svg xmlns="http://www.w3.org/2000/svg" onload="alert(1)"><script>alert(2)</script><rect width="9"/></svg>)s";
-  Essai e;
-  const auto stocker = [&](const std::string& octets) {
-    return std::to_string(
-        e.b.inserer("INSERT INTO lore_image (manga_id, genre_image, largeur, hauteur, origine, image) "
-                    "VALUES (?1, 'image/svg+xml', 400, 300, 'import', CAST(?2 AS BLOB))",
-                    {test::BaseUnivers::n(e.b.m), octets}));
+                    {test::BaseUnivers::n(e.b.m), c.nom, c.stockee}));
   };
   const auto servie = [&](const std::string& id) {
-    return e.envoyer("GET", e.b.chemin("/images/" + id), {}, "").corps;
+    const auto r = e.envoyer("GET", e.b.chemin("/images/" + id), {}, "");
+    EXPECT_EQ(r.statut, 200);
+    return r.corps;
   };
-
-  const auto sans_nom = stocker(test::svg_eventail());
-  e.b.sql("DELETE FROM synchro_ligne WHERE table_nom = 'lore_image' AND rowid_local = " + sans_nom);
+  // Stored as an older version stored them, then cleaned at a start; then written again by another
+  // program while the studio runs.
+  std::vector<std::string> ids;
+  for (const auto& c : cas) ids.push_back(stocker(c));
+  for (int tour = 0; tour < 2; ++tour)
+    for (std::size_t i = 0; i < std::size(cas); ++i) EXPECT_EQ(servie(ids[i]), cas[i].servie) << cas[i].nom;
   ASSERT_TRUE(e.b.faire([](Connexion& c) { return synchro::nettoyer_images_stockees(c); }));
-  EXPECT_EQ(e.b.ligne("SELECT CAST(image AS TEXT) FROM lore_image WHERE id = " + sans_nom), test::svg_eventail());
-  EXPECT_EQ(servie(sans_nom), SVG_VIDE);
-
-  const auto ancienne = stocker(avec_script);
-  const auto anterieure = std::to_string(synchro::VERSION_NETTOYAGE_SVG - 1);
-  e.b.sql("UPDATE synchro_etat SET valeur = '" + anterieure + "' WHERE cle = 'nettoyage_svg'");
-  ASSERT_EQ(e.b.ligne("SELECT valeur FROM synchro_etat WHERE cle = 'nettoyage_svg'"), anterieure);
-  EXPECT_EQ(servie(ancienne), *assainir_svg(avec_script));
-  EXPECT_EQ(servie(sans_nom), SVG_VIDE);
+  for (std::size_t i = 0; i < std::size(cas); ++i) {
+    e.b.inserer("UPDATE lore_image SET image = CAST(?1 AS BLOB) WHERE id = ?2", {cas[i].stockee, ids[i]});
+    EXPECT_EQ(servie(ids[i]), cas[i].servie) << cas[i].nom;
+  }
 }
 
 // A style sheet whose pieces join into an outside address is stored without it.
