@@ -110,7 +110,7 @@ export function VueEmbleme(props: { embleme: Embleme; taille?: number; titre?: s
       </Match>
       <Match when={image()}>
         {/* Until the server has answered, an empty place of the emblem's size. */}
-        <Show when={rendu()} fallback={<svg class="pv-embleme" width={taille()} height={taille()} aria-hidden="true" />}>
+        <Show when={rendu()} fallback={<svg class="pv-embleme pv-embleme-attente" width={taille()} height={taille()} aria-hidden="true" />}>
           {(r) => {
             const fait = r();
             return fait.ok ? <Image src={fait.url} /> : <Badge taille={taille()} nom={props.nom} />;

@@ -69,14 +69,16 @@ export default function EcranStylesCarte(props: { route: RouteDe<'StylesCarte'> 
   );
 }
 
-// The original and a styled copy over it (object URLs); the slider shows more of one or the other.
-function CoteACote(props: { original: string | null; style: string | null }) {
+// The original (the server's drawing of it, asked for only once a copy is to be compared) and a
+// styled copy over it (an object URL); the slider shows more of one or the other.
+function CoteACote(props: { m: string; source: string; style: string | null }) {
   const z = utiliser_zarn();
   const [part, poser_part] = createSignal(50);
+  const original = image_api(() => adresse_rendu(props.m, props.source));
   return (
     <div class="uv-comparer">
       <div class="uv-comparer-images">
-        <img src={props.original ?? undefined} alt={z.t('uv.styles.original')} />
+        <img src={original() ?? undefined} alt={z.t('uv.styles.original')} />
         <img src={props.style ?? undefined} alt={z.t('uv.styles.apercu')} style={{ 'clip-path': `inset(0 0 0 ${part()}%)` }} />
       </div>
       <label class="champ">
@@ -94,7 +96,6 @@ function Styles(props: { m: string; source: string; univers: () => Univers; etat
   const [calcul, poser_calcul] = createSignal(false);
   const [erreur, poser_erreur] = createSignal<string | null>(null);
   const [garde, poser_garde] = createSignal<ImageLore | null>(null);
-  const original = image_api(() => adresse_rendu(props.m, props.source));
   const image_source = () => props.univers().images.find((i) => i.id === props.source);
   onCleanup(() => {
     const a = apercu();
@@ -172,7 +173,7 @@ function Styles(props: { m: string; source: string; univers: () => Univers; etat
       <Show when={apercu()}>
         {(a) => (
           <>
-            <CoteACote original={original()} style={a().url} />
+            <CoteACote m={props.m} source={props.source} style={a().url} />
             <div class="actions">
               <Show
                 when={garde()}
@@ -341,11 +342,10 @@ function StylesIa(props: { m: string; source: string; univers: () => Univers; et
             </Show>
             <Show when={dessinee()}>
               {(d) => {
-                const original = image_api(() => adresse_rendu(props.m, props.source));
                 const dessin = image_api(() => adresse_rendu(props.m, d().id));
                 return (
                   <>
-                    <CoteACote original={original()} style={dessin()} />
+                    <CoteACote m={props.m} source={props.source} style={dessin()} />
                     <button
                       type="button"
                       class="pressable"

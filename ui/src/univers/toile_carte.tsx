@@ -142,7 +142,8 @@ export function ToileCarte(props: PropsToile) {
     }, 140);
   };
 
-  createEffect(on([props.carte, apercu], demander_image));
+  // The picture's arrival too: without it the parchment stays painted over it.
+  createEffect(on([props.carte, apercu, props.image, props.non_dessinee], demander_image));
   createEffect(on([props.vue, props.selection, props.points, trait, curseur, taille], demander_image));
 
   // The picture follows the view through its CSS transform.
