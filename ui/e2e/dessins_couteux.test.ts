@@ -246,6 +246,17 @@ const emblemes_poses = (page: Page) =>
     )
     .toBe(true);
 
+// The kinds of the pictures the page holds: never an SVG of the author's, as a data address or a blob.
+const genres_montres = (page: Page) =>
+  page.evaluate(async () => {
+    const genres = new Set<string>();
+    for (const img of document.querySelectorAll('img')) {
+      if (img.src.startsWith('data:')) genres.add(img.src.slice(5, img.src.search(/[;,]/)));
+      else if (img.src.startsWith('blob:')) genres.add((await (await fetch(img.src)).blob()).type);
+    }
+    return [...genres];
+  });
+
 interface Pic {
   pic: number;
   ms: number;
@@ -268,6 +279,7 @@ async function pic_ecran(
       await posee(page);
       await page.screenshot({ timeout: ATTENTE });
       const ms = Date.now() - debut;
+      for (const g of await genres_montres(page)) expect(['image/png', 'image/jpeg', 'image/webp'], fragment).toContain(g);
       if (capture) await capturer(page, 'dessins_couteux', capture);
       return { pic: (await memoire_page(navigateur, page)).pic, ms };
     });
