@@ -255,6 +255,55 @@ describe('power systems', () => {
     await capturer(page, 'pouvoir', 'embleme-pose');
   });
 
+  test('takes an SVG emblem only once the server has drawn it, and shows its drawing', async ({ page, zarn }) => {
+    const a = api(page, zarn);
+    const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
+    const s = await a.post<{ id: number }>(`/mangas/${m}/pouvoir/systemes`, { nom: 'Souffle', nature: 'magie' });
+    await ouvrir(page, zarn, `#/m/${m}/pouvoir/${s.id}`);
+    await page.locator('.pv-entete').getByRole('button', { name: "Changer l'emblème" }).last().click();
+    const editeur = page.getByRole('dialog', { name: "L'emblème" });
+    const choisir = (name: string, texte: string) =>
+      editeur.getByLabel('Importer mon image').setInputFiles({ name, mimeType: 'image/svg+xml', buffer: Buffer.from(texte) });
+    const dessins: string[] = [];
+    page.on('request', (r) => {
+      if (new URL(r.url()).pathname === '/api/rendus/svg') dessins.push(r.method());
+    });
+
+    // No SVG the server keeps: refused on the page with its sentence, nothing kept.
+    await choisir('pas-une-image.svg', 'ceci est un texte');
+    const refus = editeur.getByRole('alert');
+    await refus.waitFor();
+    expect(await refus.textContent()).not.toBe('');
+    expect(await editeur.locator('.pv-apercu img').count()).toBe(0);
+
+    // A picture: sent to be drawn at once, its drawing previewed, kept with the emblem.
+    await choisir(
+      'sceau.svg',
+      '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><circle cx="5" cy="5" r="4" fill="#c33"/></svg>',
+    );
+    const apercu = editeur.locator('.pv-apercu img.pv-embleme');
+    await expect
+      .poll(() => apercu.evaluate((i: HTMLImageElement) => i.src.startsWith('blob:') && i.complete && i.naturalWidth > 0))
+      .toBe(true);
+    expect(await refus.count()).toBe(0);
+    await capturer(page, 'pouvoir', 'embleme-svg');
+    await editeur.getByRole('button', { name: 'Garder cet emblème' }).click();
+    await editeur.waitFor({ state: 'detached' });
+    const etat = await a.get<{ systemes: Array<{ embleme: { image: string } }> }>(`/mangas/${m}/pouvoir`);
+    expect(etat.systemes[0].embleme.image).toMatch(/^data:image\/svg\+xml;base64,/);
+    // Shown as its drawing on the system's page and the power screen, never as the SVG itself.
+    const entete = page.locator('.pv-entete img.pv-embleme');
+    await expect
+      .poll(() => entete.evaluate((i: HTMLImageElement) => i.src.startsWith('blob:') && i.complete && i.naturalWidth > 0))
+      .toBe(true);
+    await ouvrir(page, zarn, `#/m/${m}/pouvoir`);
+    const carte = page.locator('.pv-carte img.pv-embleme');
+    await expect.poll(() => carte.evaluate((i: HTMLImageElement) => i.src.startsWith('blob:') && i.complete)).toBe(true);
+    expect(await page.locator('img[src^="data:image/svg"]').count()).toBe(0);
+    expect(dessins.every((m) => m === 'POST')).toBe(true);
+    expect(dessins.length).toBeGreaterThanOrEqual(2);
+  });
+
   test('asks the power agent, then takes one proposal and turns down the other', async ({ navigateur }) => {
     const reponse = {
       texte: 'Ton souffle vient du sang : il faut un prix.',

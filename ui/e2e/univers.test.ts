@@ -381,6 +381,29 @@ describe('world map', () => {
     await capturer(page, 'univers', 'carte-exportee');
   });
 
+  test('an SVG map takes the size its root tag states, and shows as the server draws it', async ({ page, zarn }) => {
+    const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
+    await ouvrir(page, zarn, `#/m/${m}/univers/carte`);
+    // Six inches by four, the view box only wider: 576 by 384 pixels.
+    const svg =
+      '<?xml version="1.0"?><!-- atlas --><svg xmlns="http://www.w3.org/2000/svg" width="6in" height="4in" viewBox="0 0 600 400">' +
+      '<rect width="600" height="400" fill="#6aa0d8"/><ellipse cx="300" cy="200" rx="200" ry="120" fill="#c9b27a"/></svg>';
+    await page.getByLabel('Importer ma carte').setInputFiles({ name: 'atlas.svg', mimeType: 'image/svg+xml', buffer: Buffer.from(svg) });
+    const image = page.locator('.uv-toile img');
+    await expect
+      .poll(() => image.evaluate((i: HTMLImageElement) => i.src.startsWith('blob:') && i.complete && i.naturalWidth > 0))
+      .toBe(true);
+    const monde = await lire_monde(page, zarn, m);
+    expect([monde.carte.largeur, monde.carte.hauteur]).toEqual([576, 384]);
+    // The drawing, a PNG of the picture's own size, never the SVG.
+    const dessin = await image.evaluate(async (i: HTMLImageElement) => {
+      const b = await (await fetch(i.src)).blob();
+      return { genre: b.type, l: i.naturalWidth, h: i.naturalHeight };
+    });
+    expect(dessin).toEqual({ genre: 'image/png', l: 576, h: 384 });
+    await capturer(page, 'univers', 'carte-svg');
+  });
+
   test('a failed save keeps the map on screen and the next change tries again', async ({ page, zarn }) => {
     const m = await creer_projet(page, zarn, 'Atlas');
     await importer_par_api(page, zarn, m);
@@ -632,8 +655,12 @@ describe('pictures an older version stored', () => {
     const { contexte, page } = await ouvrir_contexte(navigateur, zarn);
     try {
       const m = String((await api(page, zarn).get<Array<{ id: number }>>('/mangas'))[0].id);
+      // Shown as the server's drawing of it, or named in its place when it could not be drawn.
       const dessinee = (ecran: Page) =>
-        ecran.locator('.uv-dessinee img').evaluate((img: HTMLImageElement) => img.src.startsWith('blob:') && img.complete);
+        ecran.evaluate(() => {
+          const img = document.querySelector<HTMLImageElement>('.uv-dessinee img');
+          return !!document.querySelector('.uv-vignette-non-dessinee') || (!!img && img.src.startsWith('blob:') && img.complete);
+        });
       await ouvrir(page, zarn, `#/m/${m}/univers/carte/styles`);
       const dessinees = page.getByRole('region', { name: 'Cartes dessinées' });
       await dessinees.getByText('Éventail').waitFor();
@@ -643,7 +670,12 @@ describe('pictures an older version stored', () => {
       // The map that rests on it.
       await ouvrir(page, zarn, `#/m/${m}/univers/carte`);
       await expect
-        .poll(() => page.locator('.uv-toile img').evaluate((img: HTMLImageElement) => img.src.startsWith('blob:') && img.complete))
+        .poll(() =>
+          page.evaluate(() => {
+            const img = document.querySelector<HTMLImageElement>('.uv-toile img');
+            return !!document.querySelector('.uv-non-dessinee') || (!!img && img.src.startsWith('blob:') && img.complete);
+          }),
+        )
         .toBe(true);
       const apres_carte = await memoire_page(navigateur, page);
       console.log(`mémoire de la page : vignette ${JSON.stringify(apres_vignette)}, carte ${JSON.stringify(apres_carte)}`);

@@ -132,10 +132,16 @@ export class Client {
   }
 
   // A file of the API as it is (a picture, a project file) at its whole address ("/api/…"),
-  // with the name the server gives it.
-  async fichier(adresse: string, arret?: AbortSignal): Promise<Reponse<FichierApi>> {
+  // with the name the server gives it; `corps`, when given, is posted raw and the file is the reply.
+  async fichier(adresse: string, arret?: AbortSignal, corps?: Blob): Promise<Reponse<FichierApi>> {
     const l = this.env.langue();
-    const init: RequestInit = { headers: this.entetes() };
+    const entetes = this.entetes();
+    const init: RequestInit = { headers: entetes };
+    if (corps) {
+      init.method = 'POST';
+      entetes['Content-Type'] = 'application/octet-stream';
+      init.body = corps;
+    }
     if (arret) init.signal = arret;
     try {
       const rep = await this.env.fetch(adresse, init);

@@ -1,6 +1,6 @@
 import { createRoot, createSignal } from 'solid-js';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { image_api } from './fichiers';
+import { image_api, image_api_etat } from './fichiers';
 
 // Object URLs as jsdom lacks them: each made is numbered, each revoked is noted.
 function urls() {
@@ -53,5 +53,30 @@ describe('pictures of the API', () => {
       ['/api/absente', 'jeton-de-session'],
       ['/api/c', 'jeton-de-session'],
     ]);
+  });
+
+  it("says the server's error once its answer has come, and nothing while a picture is awaited", async () => {
+    urls();
+    const reponses = new Map<string, (r: Response) => void>();
+    vi.stubGlobal('fetch', (adresse: string) => new Promise<Response>((ok) => reponses.set(adresse, ok)));
+    const non_dessinee = () => new Response('{"code":"image_non_dessinee","message":"x"}', { status: 422 });
+    await createRoot(async (fin) => {
+      const [adresse, poser] = createSignal<string | null>('/api/lourde');
+      const image = image_api_etat(adresse);
+      await attendre(() => reponses.has('/api/lourde'));
+      expect([image.url(), image.erreur()]).toEqual([null, null]);
+      reponses.get('/api/lourde')!(non_dessinee());
+      await attendre(() => image.erreur() !== null);
+      expect(image.erreur()?.code).toBe('image_non_dessinee');
+      expect(image.url()).toBeNull();
+      // Another picture asked: the error goes at once, nothing is said while it comes.
+      poser('/api/legere');
+      expect(image.erreur()).toBeNull();
+      await attendre(() => reponses.has('/api/legere'));
+      reponses.get('/api/legere')!(new Response('png'));
+      await attendre(() => image.url() !== null);
+      expect(image.erreur()).toBeNull();
+      fin();
+    });
   });
 });

@@ -2,18 +2,31 @@
 // header, so each file is fetched by the client and handed to the page as an object URL, released
 // once it is no longer shown.
 import { createEffect, createSignal, onCleanup, splitProps, type Accessor, type JSX } from 'solid-js';
-import { client, type Reponse } from './client';
+import { client, type ErreurApi, type Reponse } from './client';
 
-// The picture at `adresse` ("/api/…") as an object URL the caller revokes; null when there is none.
-export async function url_image(adresse: string, arret?: AbortSignal): Promise<string | null> {
+// The picture at `adresse` ("/api/…") as an object URL the caller revokes, or the server's error.
+export async function lire_image(adresse: string, arret?: AbortSignal): Promise<Reponse<string>> {
   const r = await client.fichier(adresse, arret);
-  return r.ok ? URL.createObjectURL(r.valeur.octets) : null;
+  return r.ok ? { ok: true, valeur: URL.createObjectURL(r.valeur.octets) } : r;
 }
 
-// The object URL of the picture at `adresse`, null until it has come (or when there is none).
+// The picture at `adresse` as an object URL the caller revokes; null when there is none.
+export async function url_image(adresse: string, arret?: AbortSignal): Promise<string | null> {
+  const r = await lire_image(adresse, arret);
+  return r.ok ? r.valeur : null;
+}
+
+// A picture of the API as a screen shows it: its object URL, null until it has come (or when
+// there is none), and the server's error once the answer was one (null while it is awaited).
+export interface ImageApi {
+  url: Accessor<string | null>;
+  erreur: Accessor<ErreurApi | null>;
+}
+
 // The previous picture stays shown while the next one comes.
-export function image_api(adresse: Accessor<string | null | undefined>): Accessor<string | null> {
+export function image_api_etat(adresse: Accessor<string | null | undefined>): ImageApi {
   const [url, poser] = createSignal<string | null>(null);
+  const [erreur, poser_erreur] = createSignal<ErreurApi | null>(null);
   let courante: string | null = null;
   const montrer = (nouvelle: string | null) => {
     const ancienne = courante;
@@ -23,19 +36,26 @@ export function image_api(adresse: Accessor<string | null | undefined>): Accesso
   };
   createEffect(() => {
     const a = adresse();
+    poser_erreur(null);
     if (!a) return montrer(null);
     const arret = new AbortController();
     onCleanup(() => arret.abort());
-    void url_image(a, arret.signal).then((u) => {
+    void lire_image(a, arret.signal).then((r) => {
       if (arret.signal.aborted) {
-        if (u) URL.revokeObjectURL(u);
+        if (r.ok) URL.revokeObjectURL(r.valeur);
         return;
       }
-      montrer(u);
+      montrer(r.ok ? r.valeur : null);
+      if (!r.ok) poser_erreur(r.erreur);
     });
   });
   onCleanup(() => montrer(null));
-  return url;
+  return { url, erreur };
+}
+
+// The object URL of the picture at `adresse`, null until it has come (or when there is none).
+export function image_api(adresse: Accessor<string | null | undefined>): Accessor<string | null> {
+  return image_api_etat(adresse).url;
 }
 
 // An <img> of a picture of the API.

@@ -211,7 +211,11 @@ export const enregistrer_carte = (m: Id, c: CarteMonde) => client.envoyer(u(m, '
 export const decider_proposition = (m: Id, rang: number, decision: 'oui' | 'non') =>
   client.envoyer(u(m, `/carte/propositions/${rang}/${decision}`), undefined, univers);
 
-export const adresse_image = (m: Id, i: Id) => `/api${u(m, `/images/${i}`)}`;
+// The picture a screen draws: a raster as it is stored, an SVG as the server drew it to a PNG of
+// at most `cote` pixels on its long side (the file itself is only ever downloaded).
+export const adresse_rendu = (m: Id, i: Id, cote?: number) => `/api${u(m, `/images/${i}/rendu`)}${requete({ cote })}`;
+// The largest side the server draws a picture at.
+export const COTE_RENDU_MAX = 4096;
 // A map of the older editor, kept as `fond`.
 export const adresse_fond = (m: Id, c: Id) => `/api/mangas/${m}/cartes/${c}/image`;
 

@@ -154,7 +154,7 @@ function LigneRubrique(props: {
       {...props.zone(r().id)}
     >
       <div class="pv-element-ligne">
-        <VueEmbleme embleme={r().embleme} taille={28} />
+        <VueEmbleme embleme={r().embleme} taille={28} nom={r().nom} />
         <div class="pv-element-resume">
           <strong>{r().nom}</strong>
           <Show when={r().regle}>
@@ -232,7 +232,7 @@ function LigneFiche(props: { a: Arbre; fiche: FichePouvoir; glisse?: Glisse }) {
       )}
     >
       <div class="pv-element-ligne">
-        <VueEmbleme embleme={props.fiche.embleme} taille={28} />
+        <VueEmbleme embleme={props.fiche.embleme} taille={28} nom={props.fiche.nom} />
         <div class="pv-element-resume">
           <span>{props.fiche.nom}</span>
           <Show when={porteurs()}>

@@ -99,7 +99,7 @@ function Systemes(props: { m: string; etat: EtatPouvoir }) {
               const n = () => alertes().get(s.id)?.length ?? 0;
               return (
                 <li class="boite pv-carte" data-couleur={s.couleur % 6}>
-                  <VueEmbleme embleme={s.embleme} taille={56} />
+                  <VueEmbleme embleme={s.embleme} taille={56} nom={s.nom} />
                   <div>
                     <h3>
                       <a href={ecrire_route({ nom: 'Systeme', m: props.m, id: s.id })}>{s.nom}</a>

@@ -73,7 +73,7 @@ function Entete(props: { m: string; systeme: Systeme; ecrire: EcrirePouvoir }) {
   return (
     <header class="pv-entete">
       <button type="button" class="discret pv-bouton-embleme" onClick={() => ouvrir_embleme(true)}>
-        <VueEmbleme embleme={props.systeme.embleme} taille={72} />
+        <VueEmbleme embleme={props.systeme.embleme} taille={72} nom={props.systeme.nom} />
         <span class="sr-only">{z.t('emb.changer')}</span>
       </button>
       <div>

@@ -9,9 +9,20 @@ import { Dialogue } from '../coquille/dialogue';
 import { lire_credits, lire_icones } from './banque';
 import { CATEGORIES, chercher_symboles, COULEURS, editer_embleme, image_trop_lourde, type Categorie, type EditionEmbleme } from './embleme';
 import { VueEmbleme } from './vue_embleme';
+import { prendre_rendu } from './rendu_embleme';
+import { genre_raster } from '../api/rendus';
 import { Refus } from '../coquille/refus';
 
 const PROPOSES = 60;
+
+// A file as a data URL of its type.
+const en_donnees = (f: Blob) =>
+  new Promise<string>((ok, ko) => {
+    const lecteur = new FileReader();
+    lecteur.onload = () => (typeof lecteur.result === 'string' ? ok(lecteur.result) : ko(new Error('lecture')));
+    lecteur.onerror = () => ko(lecteur.error);
+    lecteur.readAsDataURL(f);
+  });
 
 // The category first shown for a system of each nature.
 const CATEGORIE_NATURE: Record<Nature, Categorie | null> = {
@@ -43,7 +54,9 @@ export function EditeurEmbleme(props: {
   const proposes = createMemo(() => chercher_symboles(icones.state === 'ready' ? icones() : [], recherche(), categorie(), PROPOSES));
   const editer = (x: EditionEmbleme) => poser((e) => editer_embleme(e, x));
 
-  const importer = (fichier: File | undefined) => {
+  // A PNG, JPEG or WebP is kept as it is; anything else goes to the server as an SVG at once,
+  // and is kept only once the server has drawn it.
+  const importer = async (fichier: File | undefined) => {
     if (!fichier) return;
     if (image_trop_lourde(fichier.size)) {
       poser_erreur(z.t('emb.trop_lourde'));
@@ -51,11 +64,26 @@ export function EditeurEmbleme(props: {
       return;
     }
     poser_erreur(null);
-    const lecteur = new FileReader();
-    lecteur.onload = () => {
-      if (typeof lecteur.result === 'string') editer({ genre: 'image', image: lecteur.result });
-    };
-    lecteur.readAsDataURL(fichier);
+    poser_occupe(true);
+    try {
+      const genre = genre_raster(new Uint8Array(await fichier.slice(0, 16).arrayBuffer()));
+      const image = await en_donnees(new Blob([fichier], { type: genre ?? 'image/svg+xml' }));
+      if (!genre) {
+        const prise = prendre_rendu(image);
+        const r = await prise.promesse;
+        prise.rendre();
+        if (!r.ok) {
+          poser_erreur(r.erreur.message || z.t('erreur.image_non_dessinee'));
+          z.jouer_son(6);
+          return;
+        }
+      }
+      editer({ genre: 'image', image });
+    } catch {
+      poser_erreur(z.t('emb.illisible'));
+    } finally {
+      poser_occupe(false);
+    }
   };
 
   const enregistrer = async () => {
@@ -180,7 +208,11 @@ export function EditeurEmbleme(props: {
             id={`${titre}-image`}
             type="file"
             accept="image/png,image/jpeg,image/webp,image/svg+xml"
-            onChange={(e) => importer(e.currentTarget.files?.[0])}
+            disabled={occupe()}
+            onChange={(e) => {
+              void importer(e.currentTarget.files?.[0]);
+              e.currentTarget.value = '';
+            }}
           />
           <p class="detail">{z.t('emb.importer_aide')}</p>
           <Show when={embleme().image}>

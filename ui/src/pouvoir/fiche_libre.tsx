@@ -75,7 +75,7 @@ export function FicheLibre(props: {
       <Dialogue fermer={props.fermer} titre={titre}>
         <form class="pv-fiche-libre" onSubmit={(e) => void enregistrer(e)}>
           <div class="pv-entete-fiche">
-            <VueEmbleme embleme={props.fiche.embleme} taille={48} />
+            <VueEmbleme embleme={props.fiche.embleme} taille={48} nom={props.fiche.nom} />
             <h2 id={titre}>{props.fiche.nom}</h2>
           </div>
           <div class="champ">

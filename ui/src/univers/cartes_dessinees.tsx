@@ -1,12 +1,16 @@
 // "Cartes dessinées": every picture of the world map — the imported drawings and the styled
-// copies of each — with the one on the map marked; one can be shown on the map or removed.
+// copies of each — with the one on the map marked; one can be shown on the map or removed. The
+// thumbnails are small drawings of them, so that a page of many stays light.
 import { createSignal, For, Show } from 'solid-js';
-import { ImageServeur } from '../api/fichiers';
-import { adresse_image, montrer_style, retirer_image, type ImageLore, type Univers } from '../api/univers';
+import { image_api_etat } from '../api/fichiers';
+import { adresse_rendu, montrer_style, retirer_image, type ImageLore, type Univers } from '../api/univers';
 import { utiliser_zarn } from '../contexte';
 import type { EtatUnivers } from './etat';
 import { Refus } from '../coquille/refus';
-import { nom_image } from './lieu';
+import { nom_image, phrase_non_dessinee } from './lieu';
+
+// The long side of a thumbnail's drawing, in pixels: sharp on a dense screen at the list's widest.
+const COTE_VIGNETTE = 512;
 
 export function CartesDessinees(props: { m: string; univers: Univers; etat: EtatUnivers }) {
   const z = utiliser_zarn();
@@ -24,9 +28,18 @@ export function CartesDessinees(props: { m: string; univers: Univers; etat: Etat
   };
   const nom = (i: ImageLore) => nom_image(i, z.langue());
 
+  const Apercu = (p: { i: ImageLore }) => {
+    const rendu = image_api_etat(() => adresse_rendu(props.m, p.i.id, COTE_VIGNETTE));
+    return (
+      <Show when={rendu.erreur()?.code === 'image_non_dessinee'} fallback={<img src={rendu.url() ?? undefined} alt="" />}>
+        <p class="uv-vignette-non-dessinee">{phrase_non_dessinee(p.i, z.langue())}</p>
+      </Show>
+    );
+  };
+
   const Vignette = (p: { i: ImageLore }) => (
     <li class="uv-dessinee" classList={{ 'uv-dessinee-montree': montree(p.i) }}>
-      <ImageServeur adresse={adresse_image(props.m, p.i.id)} alt="" />
+      <Apercu i={p.i} />
       <div>
         <p>{nom(p.i)}</p>
         <Show when={!montree(p.i)} fallback={<p class="detail">{z.t('uv.dessinees.sur_la_carte')}</p>}>

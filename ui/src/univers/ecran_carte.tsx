@@ -1,7 +1,7 @@
 import { createSignal, For, onCleanup, onMount, Show } from 'solid-js';
 import {
   adresse_fond,
-  adresse_image,
+  adresse_rendu,
   creer_fiche_lore,
   decider_proposition,
   enregistrer_carte,
@@ -10,7 +10,7 @@ import {
   type Point,
   type Univers,
 } from '../api/univers';
-import { image_api } from '../api/fichiers';
+import { image_api_etat } from '../api/fichiers';
 import { annoncer } from '../annonce';
 import { utiliser_zarn } from '../contexte';
 import { Dialogue } from '../coquille/dialogue';
@@ -33,7 +33,7 @@ import { centrer, lire_vue, tout_voir, type Vue } from './vue';
 import { Refus } from '../coquille/refus';
 import { dans_une_saisie } from '../coquille/raccourcis';
 import { decrire_ecran } from '../coquille/lieu';
-import { lieu_carte } from './lieu';
+import { lieu_carte, phrase_non_dessinee } from './lieu';
 
 // The world map: the viewer, and the editor with its tools, history, selection panel, scale,
 // agent proposals and export. Every change sends the whole map.
@@ -56,8 +56,8 @@ export const carte_vide = (c: CarteMonde) =>
 
 // The picture the map shows: the kept style, else the imported drawing, else an older map.
 export function image_de_carte(m: string, c: CarteMonde): string | null {
-  if (c.style !== null) return adresse_image(m, c.style);
-  if (c.image !== null) return adresse_image(m, c.image);
+  if (c.style !== null) return adresse_rendu(m, c.style);
+  if (c.image !== null) return adresse_rendu(m, c.image);
   if (c.fond !== null) return adresse_fond(m, c.fond);
   return null;
 }
@@ -290,8 +290,18 @@ function Carte(props: { m: string; univers: () => Univers; etat: EtatUnivers }) 
     };
   };
 
-  // Fetched with the session and shown from an object URL.
-  const image = image_api(() => image_de_carte(props.m, carte()));
+  // Fetched with the session and shown from an object URL; in place of a picture Zarn could not
+  // draw, its frame and name.
+  const rendu = image_api_etat(() => image_de_carte(props.m, carte()));
+  const image = rendu.url;
+  const non_dessinee = () => {
+    if (rendu.erreur()?.code !== 'image_non_dessinee') return null;
+    const id = carte().style ?? carte().image;
+    return phrase_non_dessinee(
+      props.univers().images.find((i) => i.id === id),
+      z.langue(),
+    );
+  };
 
   return (
     <Show
@@ -372,6 +382,7 @@ function Carte(props: { m: string; univers: () => Univers; etat: EtatUnivers }) 
             carte={carte}
             changer={changer}
             image={image}
+            non_dessinee={non_dessinee}
             modifier={modifier}
             outil={outil}
             choisir_outil={choisir_outil}

@@ -1,7 +1,7 @@
 import { createEffect, createResource, createSignal, For, onCleanup, Show } from 'solid-js';
 import { STYLES_CALCULES } from '../../../rendu/styles';
 import {
-  adresse_image,
+  adresse_rendu,
   choisir_modele_image,
   demander_directions,
   dessiner_style_ia,
@@ -13,8 +13,8 @@ import {
   type ImageLore,
   type Univers,
 } from '../api/univers';
-import { client } from '../api/client';
-import { image_api, url_image } from '../api/fichiers';
+import { client, type Reponse } from '../api/client';
+import { image_api, lire_image } from '../api/fichiers';
 import { annoncer } from '../annonce';
 import { utiliser_zarn } from '../contexte';
 import type { RouteDe } from '../routes';
@@ -69,14 +69,16 @@ export default function EcranStylesCarte(props: { route: RouteDe<'StylesCarte'> 
   );
 }
 
-// The original and a styled copy over it (object URLs); the slider shows more of one or the other.
-function CoteACote(props: { original: string | null; style: string | null }) {
+// The original (the server's drawing of it, asked for only once a copy is to be compared) and a
+// styled copy over it (an object URL); the slider shows more of one or the other.
+function CoteACote(props: { m: string; source: string; style: string | null }) {
   const z = utiliser_zarn();
   const [part, poser_part] = createSignal(50);
+  const original = image_api(() => adresse_rendu(props.m, props.source));
   return (
     <div class="uv-comparer">
       <div class="uv-comparer-images">
-        <img src={props.original ?? undefined} alt={z.t('uv.styles.original')} />
+        <img src={original() ?? undefined} alt={z.t('uv.styles.original')} />
         <img src={props.style ?? undefined} alt={z.t('uv.styles.apercu')} style={{ 'clip-path': `inset(0 0 0 ${part()}%)` }} />
       </div>
       <label class="champ">
@@ -94,7 +96,6 @@ function Styles(props: { m: string; source: string; univers: () => Univers; etat
   const [calcul, poser_calcul] = createSignal(false);
   const [erreur, poser_erreur] = createSignal<string | null>(null);
   const [garde, poser_garde] = createSignal<ImageLore | null>(null);
-  const original = image_api(() => adresse_image(props.m, props.source));
   const image_source = () => props.univers().images.find((i) => i.id === props.source);
   onCleanup(() => {
     const a = apercu();
@@ -109,13 +110,16 @@ function Styles(props: { m: string; source: string; univers: () => Univers; etat
     try {
       const c = props.univers().carte;
       // Its own copy: the one shown may not have come yet.
-      const source = await url_image(adresse_image(props.m, props.source));
-      if (!source) throw new Error('image absente');
+      const source = await lire_image(adresse_rendu(props.m, props.source));
+      if (!source.ok) {
+        poser_erreur(source.erreur.code === 'image_non_dessinee' ? source.erreur.message : z.t('uv.styles.illisible'));
+        return;
+      }
       let png: Blob;
       try {
-        png = await calculer_style(style, await charger_image(source, c.largeur, c.hauteur), c);
+        png = await calculer_style(style, await charger_image(source.valeur, c.largeur, c.hauteur), c);
       } finally {
-        URL.revokeObjectURL(source);
+        URL.revokeObjectURL(source.valeur);
       }
       if (choisi() !== style) return;
       const avant = apercu();
@@ -169,7 +173,7 @@ function Styles(props: { m: string; source: string; univers: () => Univers; etat
       <Show when={apercu()}>
         {(a) => (
           <>
-            <CoteACote original={original()} style={a().url} />
+            <CoteACote m={props.m} source={props.source} style={a().url} />
             <div class="actions">
               <Show
                 when={garde()}
@@ -202,12 +206,13 @@ function Styles(props: { m: string; source: string; univers: () => Univers; etat
   );
 }
 
-// A PNG or JPEG copy of the source for the model: sent as it is when it already is one.
-async function copie_pour_ia(adresse: string, largeur: number, hauteur: number): Promise<Blob> {
+// A PNG or JPEG copy of the source for the model, from the picture as the server draws it: sent
+// as it is when it already is one.
+async function copie_pour_ia(adresse: string, largeur: number, hauteur: number): Promise<Reponse<Blob>> {
   const r = await client.fichier(adresse);
-  if (!r.ok) throw new Error(r.erreur.message);
+  if (!r.ok) return r;
   const b = r.valeur.octets;
-  if (b.type === 'image/png' || b.type === 'image/jpeg') return b;
+  if (b.type === 'image/png' || b.type === 'image/jpeg') return { ok: true, valeur: b };
   const url = URL.createObjectURL(b);
   const img = await charger_image(url, largeur, hauteur).finally(() => URL.revokeObjectURL(url));
   const k = Math.min(1, 2048 / Math.max(largeur, hauteur));
@@ -218,7 +223,8 @@ async function copie_pour_ia(adresse: string, largeur: number, hauteur: number):
   ctx.fillStyle = '#fff';
   ctx.fillRect(0, 0, toile.width, toile.height);
   ctx.drawImage(img, 0, 0, toile.width, toile.height);
-  return new Promise((ok, ko) => toile.toBlob((x) => (x ? ok(x) : ko(new Error('toBlob'))), 'image/png'));
+  const png = await new Promise<Blob>((ok, ko) => toile.toBlob((x) => (x ? ok(x) : ko(new Error('toBlob'))), 'image/png'));
+  return { ok: true, valeur: png };
 }
 
 function StylesIa(props: { m: string; source: string; univers: () => Univers; etat: EtatUnivers; lue: (e: EtatStylesIa) => void }) {
@@ -253,8 +259,9 @@ function StylesIa(props: { m: string; source: string; univers: () => Univers; et
     poser_attente('dessin');
     poser_erreur(null);
     try {
-      const copie = await copie_pour_ia(adresse_image(props.m, props.source), s.largeur, s.hauteur);
-      const r = await dessiner_style_ia(props.m, props.source, texte.trim(), copie);
+      const copie = await copie_pour_ia(adresse_rendu(props.m, props.source), s.largeur, s.hauteur);
+      if (!copie.ok) return poser_erreur(copie.erreur.code === 'image_non_dessinee' ? copie.erreur.message : z.t('uv.styles.illisible'));
+      const r = await dessiner_style_ia(props.m, props.source, texte.trim(), copie.valeur);
       if (!r.ok) return poser_erreur(r.erreur.message);
       poser_dessinee(r.valeur);
       props.etat.recharger();
@@ -335,11 +342,10 @@ function StylesIa(props: { m: string; source: string; univers: () => Univers; et
             </Show>
             <Show when={dessinee()}>
               {(d) => {
-                const original = image_api(() => adresse_image(props.m, props.source));
-                const dessin = image_api(() => adresse_image(props.m, d().id));
+                const dessin = image_api(() => adresse_rendu(props.m, d().id));
                 return (
                   <>
-                    <CoteACote original={original()} style={dessin()} />
+                    <CoteACote m={props.m} source={props.source} style={dessin()} />
                     <button
                       type="button"
                       class="pressable"

@@ -64,6 +64,12 @@ export function nom_image(i: ImageLore, l: LangueInterface): string {
   return traduire(`uv.style.${i.style}`, {}, l);
 }
 
+// What stands in place of a picture Zarn could not draw: its name when it has one.
+export function phrase_non_dessinee(i: ImageLore | undefined, l: LangueInterface): string {
+  const nom = !i ? '' : i.origine === 'import' ? i.nom.trim() : nom_image(i, l);
+  return nom ? traduire('uv.non_dessinee', { nom }, l) : traduire('uv.non_dessinee_sans_nom', {}, l);
+}
+
 // `ia` stays undefined until the image model's state is read.
 export function lieu_styles(u: Univers, ia: EtatStylesIa | undefined): string {
   const image = (id: string | null) => u.images.find((i) => i.id === id);

@@ -58,7 +58,8 @@ export async function calculer_style(style: string, image: HTMLImageElement, car
   return reponse.png;
 }
 
-// A picture element once decoded; SVG without intrinsic size gets the map's.
+// A picture element once decoded (a raster: the server's drawing of an SVG, never the SVG); one
+// without a size of its own gets the map's.
 export async function charger_image(adresse: string, largeur: number, hauteur: number): Promise<HTMLImageElement> {
   const img = new Image();
   img.src = adresse;

@@ -29,6 +29,8 @@ export interface PropsToile {
   carte: () => CarteMonde;
   changer: (c: CarteMonde) => void;
   image: () => string | null;
+  // The sentence in place of a picture Zarn could not draw; null otherwise.
+  non_dessinee: () => string | null;
   modifier: () => boolean;
   outil: () => Outil;
   choisir_outil: (o: Outil) => void;
@@ -140,7 +142,8 @@ export function ToileCarte(props: PropsToile) {
     }, 140);
   };
 
-  createEffect(on([props.carte, apercu], demander_image));
+  // The picture's arrival too: without it the parchment stays painted over it.
+  createEffect(on([props.carte, apercu, props.image, props.non_dessinee], demander_image));
   createEffect(on([props.vue, props.selection, props.points, trait, curseur, taille], demander_image));
 
   // The picture follows the view through its CSS transform.
@@ -151,6 +154,19 @@ export function ToileCarte(props: PropsToile) {
       width: `${c.largeur}px`,
       height: `${c.hauteur}px`,
       transform: `translate(${v.x}px, ${v.y}px) scale(${v.zoom})`,
+    };
+  };
+
+  // A picture Zarn could not draw: a frame at its place, its sentence amid the part of it in view.
+  const place_non_dessinee = () => {
+    const v = props.vue();
+    const c = props.carte();
+    const [l, h] = taille();
+    const dans = (n: number, max: number) => Math.max(0, Math.min(max, n));
+    const [x1, y1] = [v.x + c.largeur * v.zoom, v.y + c.hauteur * v.zoom];
+    return {
+      cadre: { left: `${v.x}px`, top: `${v.y}px`, width: `${c.largeur * v.zoom}px`, height: `${c.hauteur * v.zoom}px` },
+      phrase: { left: `${(dans(v.x, l) + dans(x1, l)) / 2}px`, top: `${(dans(v.y, h) + dans(y1, h)) / 2}px` },
     };
   };
 
@@ -516,6 +532,16 @@ export function ToileCarte(props: PropsToile) {
     >
       <Show when={props.image()}>{(src) => <img class="uv-toile-image" src={src()} alt="" draggable={false} style={style_image()} />}</Show>
       <canvas ref={toile} class="uv-toile-dessin" />
+      <Show when={props.non_dessinee()}>
+        {(phrase) => (
+          <>
+            <div class="uv-non-dessinee-cadre" style={place_non_dessinee().cadre} />
+            <p class="uv-non-dessinee" role="status" style={place_non_dessinee().phrase}>
+              {phrase()}
+            </p>
+          </>
+        )}
+      </Show>
     </div>
   );
 }
