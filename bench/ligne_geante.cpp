@@ -1,10 +1,12 @@
 // A project file of about 1 MB whose one idea holds 200,000,000 characters (deflate packs them
 // 200 to 1): how long opening it takes, and the peak resident memory of that step (VmHWM, reset
-// before it), until it is refused. `ligne_geante [characters]`.
+// before it), until it is refused. `ligne_geante [characters [file]]`: the file is also written
+// there, to send it to the real program.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <unistd.h>
@@ -52,6 +54,7 @@ int main(int argc, char** argv) {
     }
     fichier = std::move(*fait);
   }
+  if (argc > 2) std::ofstream(argv[2], std::ios::binary) << fichier;
   Dossier dossier;
   auto base = ouvrir_base(dossier.chemin);
   if (!base) return 1;

@@ -173,7 +173,7 @@ TEST(Annonce, RegleDeLAdresseDeMiseAJour) {
                       "ZARN_MAJ_ADRESSE refusée (valeur illisible : ce n'est pas du texte UTF-8) : Zarn ne "
                       "cherche de nouvelle version nulle part";
   }
-  EXPECT_EQ(avertissements, refusees) << "one warning per refused non-blank address";
+  EXPECT_EQ(avertissements, refusees + 1) << "one warning per refused non-blank address, and the unreadable one";
   EXPECT_EQ(illisibles, 1);
 }
 
