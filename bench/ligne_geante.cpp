@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
       return exporter_projet(c, 1);
     });
     if (!fait) {
-      std::printf("export : %s\n", debug_erreur(fait.error()).c_str());
+      std::printf("export : %s\n", debug_erreur(fait.error()).c_str());
       return 1;
     }
     fichier = std::move(*fait);
@@ -64,9 +64,9 @@ int main(int argc, char** argv) {
   auto ouvert = avec_base(*base, [&](Connexion& c) { return importer_projet(c, fichier); });
   const double duree = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
   const long pic = bench::memoire_ko("VmHWM:");
-  std::printf("fichier .zarn : %.2f Mo, une idée de %lld caractères\n", mo(static_cast<double>(fichier.size())),
+  std::printf("fichier .zarn : %.2f Mo, une idée de %lld caractères\n", mo(static_cast<double>(fichier.size())),
               caracteres);
-  std::printf("ouverture : %s en %.2f s, mémoire de pointe %.0f Mo (%.0f Mo avant, fichier reçu compris)\n",
+  std::printf("ouverture : %s en %.2f s, mémoire de pointe %.0f Mo (%.0f Mo avant, fichier reçu compris)\n",
               ouvert ? "acceptée" : debug_erreur(ouvert.error()).c_str(), duree, pic / 1024.0, avant / 1024.0);
   return 0;
 }
