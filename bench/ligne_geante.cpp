@@ -9,8 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
-
+#include "bench/base_temporaire.hpp"
 #include "bench/pic_memoire.hpp"
 #include "noyau/base/base.hpp"
 #include "noyau/fichier_zarn/export.hpp"
@@ -19,16 +18,6 @@
 namespace {
 
 using namespace zarn;
-
-struct Dossier {
-  std::filesystem::path chemin;
-  Dossier() {
-    std::string modele = (std::filesystem::temp_directory_path() / "zarn-bench-XXXXXX").string();
-    if (!::mkdtemp(modele.data())) std::abort();
-    chemin = modele;
-  }
-  ~Dossier() { std::filesystem::remove_all(chemin); }
-};
 
 double mo(double octets) { return octets / (1024.0 * 1024.0); }
 
@@ -39,10 +28,8 @@ int main(int argc, char** argv) {
   std::string fichier;
   {
     // The file as the exporter writes it, from a project whose idea was made that long by hand.
-    Dossier source;
-    auto base = ouvrir_base(source.chemin);
-    if (!base) return 1;
-    auto fait = avec_base(*base, [&](Connexion& c) {
+    bench::BaseTemporaire source;
+    auto fait = avec_base(source.base, [&](Connexion& c) {
       c.exec("INSERT INTO manga (id, titre) VALUES (1, 'Idée géante')");
       c.exec("INSERT INTO idee (manga_id, texte, origine, statut) VALUES (1, printf('%.*c', " +
              std::to_string(caracteres) + ", 'x'), 'auteur', 'canon')");
@@ -55,13 +42,11 @@ int main(int argc, char** argv) {
     fichier = std::move(*fait);
   }
   if (argc > 2) std::ofstream(argv[2], std::ios::binary) << fichier;
-  Dossier dossier;
-  auto base = ouvrir_base(dossier.chemin);
-  if (!base) return 1;
+  bench::BaseTemporaire live;
   bench::remettre_pic();
   const long avant = bench::memoire_ko("VmRSS:");
   const auto debut = std::chrono::steady_clock::now();
-  auto ouvert = avec_base(*base, [&](Connexion& c) { return importer_projet(c, fichier); });
+  auto ouvert = avec_base(live.base, [&](Connexion& c) { return importer_projet(c, fichier); });
   const double duree = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
   const long pic = bench::memoire_ko("VmHWM:");
   std::printf("fichier .zarn : %.2f Mo, une idée de %lld caractères\n", mo(static_cast<double>(fichier.size())),
