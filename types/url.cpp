@@ -3,7 +3,6 @@
 #include <idn2.h>
 
 #include <algorithm>
-#include <cctype>
 #include <memory>
 
 #include <boost/url/encode.hpp>
@@ -60,7 +59,9 @@ constexpr std::string_view RAISON_PORT = "port invalide (de 1 à 65535)";
 // either end.
 bool etiquette_ldh(std::string_view e) {
   if (e.empty() || e.size() > 63 || e.front() == '-' || e.back() == '-') return false;
-  return std::all_of(e.begin(), e.end(), [](unsigned char c) { return std::isalnum(c) || c == '-'; });
+  return std::all_of(e.begin(), e.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+  });
 }
 
 // An internationalised host name in its ASCII form (IDNA 2008 with the UTS #46 mapping, as
