@@ -29,14 +29,15 @@ int main(int argc, char** argv) {
 
   const auto lieu = entree::lieu_du_serveur();
   if (!lieu) {
-    std::cerr << "Error: " << lieu.error() << std::endl;
+    std::cerr << "Error: " << journal::sans_controles(lieu.error()) << std::endl;
     return 1;
   }
   const auto& donnees = lieu->donnees;
 
   auto lance = lancement::demarrer_serveur(donnees, lieu->port);
   if (!lance) {
-    std::cerr << "Error: " << lance.error().debug << std::endl;
+    // A folder's name with a line break in it must not add a line of its own.
+    std::cerr << "Error: " << journal::sans_controles(lance.error().debug) << std::endl;
     return 1;
   }
 
@@ -61,6 +62,6 @@ int main(int argc, char** argv) {
                                         .peripheriques_factices = false});
   // Only a window or view that could not be made comes back here: no shutdown copy then.
   if (lance->serveur) lance->serveur->arreter();
-  std::cerr << "Error: " << debug_erreur(echec) << std::endl;
+  std::cerr << "Error: " << journal::sans_controles(debug_erreur(echec)) << std::endl;
   return 1;
 }

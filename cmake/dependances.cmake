@@ -18,6 +18,8 @@ pkg_check_modules(RSVG REQUIRED IMPORTED_TARGET librsvg-2.0 cairo gio-2.0)
 find_package(ZLIB REQUIRED)
 find_package(pugixml REQUIRED)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+# Internationalised host names in service addresses, turned into their ASCII form.
+pkg_check_modules(IDN2 REQUIRED IMPORTED_TARGET libidn2)
 pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
 # The sound server's client library, for the rhythm capture of what the machine plays.
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)

@@ -6,10 +6,12 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace zarn::journal {
 
@@ -50,24 +52,56 @@ spdlog::level::level_enum niveau_spd(Niveau n) {
   return spdlog::level::info;
 }
 
+// A control character's escape (its name, or its code point), nothing for any other character;
+// `longueur` is how many bytes the character takes. C0, DEL, C1 and the two Unicode line and
+// paragraph separators: each would let a value start a line of its own.
+std::optional<std::string> echappement(std::string_view t, std::size_t i, std::size_t& longueur) {
+  const auto c = static_cast<unsigned char>(t[i]);
+  longueur = 1;
+  if (c == '\n') return "\\n";
+  if (c == '\r') return "\\r";
+  if (c == '\t') return "\\t";
+  std::optional<unsigned> point;
+  if (c < 0x20 || c == 0x7F) {
+    point = c;
+  } else if (c == 0xC2 && i + 1 < t.size()) {
+    const auto s = static_cast<unsigned char>(t[i + 1]);
+    if (s >= 0x80 && s <= 0x9F) point = s, longueur = 2;
+  } else if (c == 0xE2 && i + 2 < t.size() && static_cast<unsigned char>(t[i + 1]) == 0x80) {
+    const auto s = static_cast<unsigned char>(t[i + 2]);
+    if (s == 0xA8 || s == 0xA9) point = 0x2000u + s - 0x80u, longueur = 3;
+  }
+  if (!point) return std::nullopt;
+  char tampon[16];
+  std::snprintf(tampon, sizeof tampon, "\\u{%x}", *point);
+  return tampon;
+}
+
 bool a_citer(std::string_view v) {
   if (v.empty()) return true;
-  return std::any_of(v.begin(), v.end(),
-                     [](char c) { return c == ' ' || c == '"' || c == '=' || c == '\n' || c == '\t'; });
+  for (std::size_t i = 0, n = 0; i < v.size(); ++i)
+    if (v[i] == ' ' || v[i] == '"' || v[i] == '=' || echappement(v, i, n)) return true;
+  return false;
+}
+
+// Appends the text, its control characters escaped; within quotes (`citation`), quotes and
+// backslashes too.
+void ajouter_echappe(std::string& out, std::string_view v, bool citation) {
+  for (std::size_t i = 0; i < v.size();) {
+    std::size_t n = 1;
+    if (citation && (v[i] == '"' || v[i] == '\\'))
+      out += '\\', out += v[i];
+    else if (auto e = echappement(v, i, n))
+      out += *e;
+    else
+      out += v[i];
+    i += n;
+  }
 }
 
 std::string citer(std::string_view v) {
   std::string out = "\"";
-  for (char c : v) {
-    if (c == '"' || c == '\\')
-      out += '\\', out += c;
-    else if (c == '\n')
-      out += "\\n";
-    else if (c == '\t')
-      out += "\\t";
-    else
-      out += c;
-  }
+  ajouter_echappe(out, v, true);
   return out + "\"";
 }
 
@@ -137,7 +171,7 @@ void installer() {
     if (lu.ok)
       g.filtre = lu.filtre;
     else
-      std::cerr << "Ignoring `ZARN_JOURNAL`: invalid directives \"" << v << "\"\n";
+      std::cerr << "Ignoring `ZARN_JOURNAL`: invalid directives \"" << sans_controles(v) << "\"\n";
   }
 }
 
@@ -147,8 +181,15 @@ bool actif(Niveau n, std::string_view cible) {
   return g.observateur || g.filtre.laisse_passer(n, cible);
 }
 
+std::string sans_controles(std::string_view texte) {
+  std::string out;
+  out.reserve(texte.size());
+  ajouter_echappe(out, texte, false);
+  return out;
+}
+
 std::string formater(const Evenement& e) {
-  std::string ligne = e.cible + ": " + e.message;
+  std::string ligne = e.cible + ": " + sans_controles(e.message);
   for (const auto& [nom, val] : e.champs) ligne += " " + nom + "=" + (a_citer(val) ? citer(val) : val);
   return ligne;
 }

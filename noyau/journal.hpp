@@ -49,8 +49,15 @@ inline void info(std::string_view c, std::string_view m, Champs f = {}) { ecrire
 inline void avert(std::string_view c, std::string_view m, Champs f = {}) { ecrire(Niveau::Warn, c, m, f); }
 inline void erreur(std::string_view c, std::string_view m, Champs f = {}) { ecrire(Niveau::Error, c, m, f); }
 
-// Formats one event as the line written to standard output (without colours or time).
+// Formats one event as the line written to standard output (without colours or time). Control
+// characters (line breaks, escape sequences) are written as escapes in the message and the fields
+// alike: whatever a value holds (a folder's name, a server's reply), it cannot start a line that
+// would pass for another event.
 std::string formater(const Evenement& e);
+
+// The text with every control character written as an escape ("\n", "\u{1b}"), as formater
+// writes a message; for the other lines the program prints (the failure line).
+std::string sans_controles(std::string_view texte);
 
 // Tests: every event, filtered or not, is also handed to the observer while it is set.
 using Observateur = std::function<void(const Evenement&)>;

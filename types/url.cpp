@@ -1,7 +1,9 @@
 #include "types/url.hpp"
 
+#include <idn2.h>
+
 #include <algorithm>
-#include <cctype>
+#include <memory>
 
 #include <boost/url/encode.hpp>
 #include <boost/url/parse.hpp>
@@ -49,29 +51,83 @@ bool port_de_service_valide(std::string_view chiffres) {
   return n >= 1 && n <= 65535;
 }
 
-std::optional<AdresseDecoupee> decouper_adresse(std::string_view a) {
-  if (utf8::premier_octet_invalide(a) != std::string_view::npos) return std::nullopt;
+namespace {
+
+constexpr std::string_view RAISON_PORT = "port invalide (de 1 à 65535)";
+
+// One label of a host name in ASCII form: 1 to 63 letters, digits and hyphens, no hyphen at
+// either end.
+bool etiquette_ldh(std::string_view e) {
+  if (e.empty() || e.size() > 63 || e.front() == '-' || e.back() == '-') return false;
+  return std::all_of(e.begin(), e.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+  });
+}
+
+// An internationalised host name in its ASCII form (IDNA 2008 with the UTS #46 mapping, as
+// browsers read it), when that form is a host name; nothing otherwise. The mapping alone would
+// keep what is no part of a name ("＠" becomes "@"), so the result is checked label by label.
+std::optional<std::string> nom_ascii(const std::string& hote) {
+  char* sortie = nullptr;
+  const int rc = idn2_to_ascii_8z(hote.c_str(), &sortie, IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
+  const std::unique_ptr<char, decltype(&idn2_free)> garde(sortie, &idn2_free);
+  if (rc != IDN2_OK || !sortie) return std::nullopt;
+  const std::string_view nom(sortie);
+  if (nom.empty() || nom.size() > 253) return std::nullopt;
+  for (std::size_t debut = 0;;) {
+    const auto point = nom.find('.', debut);
+    if (!etiquette_ldh(nom.substr(debut, point == std::string_view::npos ? point : point - debut))) return std::nullopt;
+    if (point == std::string_view::npos) return std::string(nom);
+    debut = point + 1;
+  }
+}
+
+}  // namespace
+
+tl::expected<AdresseDecoupee, std::string> decouper_adresse(std::string_view a) {
+  const auto refus = [](std::string_view raison) { return tl::unexpected(std::string(raison)); };
+  if (utf8::premier_octet_invalide(a) != std::string_view::npos) return refus("ce n'est pas du texte UTF-8");
+  // The URI with each byte outside ASCII escaped, and where each of its characters comes from in
+  // the address as given (one more for its end).
   std::string uri;
+  std::vector<std::size_t> origine;
   uri.reserve(a.size());
   for (std::size_t i = 0; i < a.size();) {
     const auto debut = i;
     const char32_t c = utf8::suivant(a, i);
-    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || blanc_unicode(c)) return std::nullopt;
-    if (c < 0x80)
-      uri.push_back(static_cast<char>(c));
-    else
-      uri += encoder_url(a.substr(debut, i - debut));
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || blanc_unicode(c))
+      return refus("espace ou caractère de contrôle dans l'adresse");
+    const std::string morceau =
+        c < 0x80 ? std::string(1, static_cast<char>(c)) : encoder_url(a.substr(debut, i - debut));
+    uri += morceau;
+    origine.insert(origine.end(), morceau.size(), debut);
   }
+  origine.push_back(a.size());
   const auto lue = boost::urls::parse_uri(uri);
-  if (!lue || !lue->has_authority() || lue->encoded_host().empty()) return std::nullopt;
+  if (!lue || !lue->has_authority()) return refus("adresse illisible");
+  if (lue->encoded_host().empty()) return refus("adresse sans hôte");
   // After an authority the path is empty or begins with "/" (this parser takes "host:84a" for
   // port 84 and path "a").
-  if (!lue->encoded_path().empty() && !lue->encoded_path().starts_with('/')) return std::nullopt;
+  if (!lue->encoded_path().empty() && !lue->encoded_path().starts_with('/')) return refus(RAISON_PORT);
   using boost::urls::host_type;
-  const auto hote = lue->host_type();
-  if (hote != host_type::name && hote != host_type::ipv4 && hote != host_type::ipv6) return std::nullopt;
-  if (lue->has_port() && !port_de_service_valide(lue->port())) return std::nullopt;
-  return AdresseDecoupee{lue->has_userinfo(), lue->has_query(), lue->has_fragment()};
+  const auto genre = lue->host_type();
+  if (genre != host_type::name && genre != host_type::ipv4 && genre != host_type::ipv6) return refus("hôte illisible");
+  if (lue->has_port() && !port_de_service_valide(lue->port())) return refus(RAISON_PORT);
+
+  AdresseDecoupee d{std::string(a), lue->has_userinfo(), lue->has_query(), lue->has_fragment()};
+  if (genre == host_type::name) {
+    const auto hote_uri = lue->encoded_host();
+    const auto debut = static_cast<std::size_t>(hote_uri.data() - uri.data());
+    const auto de = origine[debut], fin = origine[debut + hote_uri.size()];
+    const std::string hote(a.substr(de, fin - de));
+    if (hote.find('%') != std::string::npos) return refus("hôte écrit avec des % : écrivez-le en clair");
+    if (std::any_of(hote.begin(), hote.end(), [](unsigned char c) { return c >= 0x80; })) {
+      const auto ascii = nom_ascii(hote);
+      if (!ascii) return refus("nom d'hôte international invalide");
+      d.adresse.replace(de, fin - de, *ascii);
+    }
+  }
+  return d;
 }
 
 bool hote_local_de_service(std::string_view t) {
@@ -84,12 +140,25 @@ bool hote_local_de_service(std::string_view t) {
   return false;
 }
 
-bool adresse_nuage_valide(std::string_view a) {
-  const auto lue = decouper_adresse(a);
-  if (!lue) return false;
-  if (a.starts_with("https://")) return !lue->identifiants && !lue->requete && !lue->fragment;
-  constexpr std::string_view HTTP = "http://";
-  return a.starts_with(HTTP) && hote_local_de_service(a.substr(HTTP.size()));
+tl::expected<std::string, std::string> adresse_de_service(std::string_view a) {
+  constexpr std::string_view HTTPS = "https://", HTTP = "http://";
+  if (!a.starts_with(HTTPS) && !a.starts_with(HTTP)) return tl::unexpected(std::string(RAISON_SCHEMA));
+  auto lue = decouper_adresse(a);
+  if (!lue) return tl::unexpected(std::move(lue.error()));
+  if (a.starts_with(HTTPS)) {
+    if (lue->identifiants) return tl::unexpected(std::string("identifiants (…@) refusés dans l'adresse"));
+    if (lue->requete) return tl::unexpected(std::string("requête (?…) refusée dans l'adresse"));
+    if (lue->fragment) return tl::unexpected(std::string("fragment (#…) refusé dans l'adresse"));
+    return std::move(lue->adresse);
+  }
+  const auto reste = a.substr(HTTP.size());
+  if (hote_local_de_service(reste)) return std::string(a);
+  if (hote_local_de_service(reste.substr(0, reste.find_first_of("/?#"))))
+    return tl::unexpected(
+        std::string("une adresse http:// locale s'arrête à son port : ni chemin, ni requête, ni fragment"));
+  return tl::unexpected(std::string(RAISON_HTTP_DISTANT));
 }
+
+bool adresse_nuage_valide(std::string_view a) { return adresse_de_service(a).has_value(); }
 
 }  // namespace zarn

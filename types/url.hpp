@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include <tl/expected.hpp>
+
 namespace zarn {
 
 // Percent-encodes every byte but A-Z a-z 0-9 - . _ ~ (upper-case hex digits).
@@ -27,23 +29,37 @@ bool port_de_service_valide(std::string_view chiffres);
 
 // A service address as Boost.URL reads it: a URI (RFC 3986) once each byte of a character outside
 // ASCII is percent-encoded (as a client sends it), with an authority whose host is a name, an IPv4
-// address or an IPv6 literal, not empty, and a port if any that port_de_service_valide accepts.
-// Nothing for text that is not UTF-8 or holds a control character or Unicode white space, and for
-// anything a URL reader would refuse at the first call (an unclosed "[", a bad escape, a "\\").
+// address or an IPv6 literal, not empty, and a port if any that port_de_service_valide accepts. A
+// host name written with characters outside ASCII is an internationalised name: taken in its ASCII
+// form (IDNA, "bücher.example" as "xn--bcher-kva.example", full-width letters as their ASCII
+// ones) when that form is a host name of letters, digits and hyphens, refused otherwise; a host
+// holding a percent escape is refused (it would name another host once decoded). Refused too:
+// text that is not UTF-8 or holds a control character or Unicode white space, and anything a URL
+// reader would refuse at the first call (an unclosed "[", a bad escape, a "\\"). The refusal is
+// the reason, in French, as a log line or a status gives it after the variable's name.
 struct AdresseDecoupee {
+  std::string adresse;        // as given, but its host in ASCII form
   bool identifiants = false;  // "user@" before the host
   bool requete = false;
   bool fragment = false;
 };
-std::optional<AdresseDecoupee> decouper_adresse(std::string_view adresse);
+tl::expected<AdresseDecoupee, std::string> decouper_adresse(std::string_view adresse);
 
 // This computer as a plain-http service address gives it: "127.0.0.1", "localhost" or "[::1]",
 // then nothing, or ":" and a port port_de_service_valide accepts; byte for byte.
 bool hote_local_de_service(std::string_view hote_et_port);
 
-// "https://" then what decouper_adresse reads, without user, query or fragment (a path may follow
-// the host); or "http://" and this computer as hote_local_de_service reads it, nothing after. Byte
-// for byte.
+// The address a service is called at: "https://" then what decouper_adresse reads, without user,
+// query or fragment (a path may follow the host), its host in ASCII form; or "http://" and this
+// computer as hote_local_de_service reads it, nothing after. The reason of a refusal otherwise.
+tl::expected<std::string, std::string> adresse_de_service(std::string_view adresse);
+
+// adresse_de_service accepts it.
 bool adresse_nuage_valide(std::string_view adresse);
+
+// The reason of a refusal of the scheme, and of plain http elsewhere than on this computer.
+inline constexpr std::string_view RAISON_SCHEMA = "https:// ou http:// local seulement";
+inline constexpr std::string_view RAISON_HTTP_DISTANT =
+    "http:// vers cet ordinateur seulement (127.0.0.1, localhost ou [::1]) ; ailleurs, https://";
 
 }  // namespace zarn

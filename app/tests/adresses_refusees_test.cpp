@@ -14,6 +14,7 @@
 #include "kit_test/faux_serveur.hpp"
 #include "kit_test/zarn_lance.hpp"
 #include "types/json.hpp"
+#include "types/url.hpp"
 
 using namespace zarn;
 using namespace zarn::test;
@@ -148,28 +149,51 @@ TEST(AdressesRefusees, UnServiceRefuseNeJointRienEtDitPourquoi) {
   FauxServeur ici;         // every accepted address
   FauxServeur mandataire;  // the way out to every other address
   // Malformed ones too, which a URL reader would refuse only at the first call: an unclosed IPv6
-  // literal, a control character.
-  const std::vector<std::string> refusees{"http://example.com:9", "ftp://127.0.0.1:9", "pas une adresse",
-                                          "http://127.0.0.1:0",   "https://[::1",      "https://nuage\x07.exemple"};
-  // The update address keeps its own line for an address it refuses.
-  const auto refus = [](const std::string& variable, const std::string& raison) {
-    return variable == "ZARN_MAJ_ADRESSE" && raison.starts_with("https")
-               ? "adresse de mise à jour refusée (https:// seulement)"
-               : variable + " refusée (" + raison + ") : ";
+  // literal, a control character. Each with the reason the log gives.
+  struct Refusee {
+    std::string valeur, raison;
   };
+  const std::vector<Refusee> refusees{{"http://example.com:9", std::string(RAISON_HTTP_DISTANT)},
+                                      {"ftp://127.0.0.1:9", std::string(RAISON_SCHEMA)},
+                                      {"pas une adresse", std::string(RAISON_SCHEMA)},
+                                      {"http://127.0.0.1:0", "port invalide (de 1 à 65535)"},
+                                      {"https://[::1", "adresse illisible"},
+                                      {"https://nuage\x07.exemple", "espace ou caractère de contrôle dans l'adresse"}};
+  // Hosts that would name another host once decoded or mapped, or no host at all: escaped signs,
+  // full-width signs, invisible and direction marks. One rule reads every variable: each is tried
+  // on one variable, in turn.
+  const std::vector<Refusee> hostiles{
+      {"https://good.example%40evil.example", "hôte écrit avec des % : écrivez-le en clair"},
+      {"https://good.example%2Fevil.example", "hôte écrit avec des % : écrivez-le en clair"},
+      {"https://good.example%00", "hôte écrit avec des % : écrivez-le en clair"},
+      {"https://good.example\uff20evil.example", "nom d'hôte international invalide"},
+      {"https://\uff47\uff4f\uff4f\uff44\uff0f\uff45\uff56\uff49\uff4c", "nom d'hôte international invalide"},
+      {"https://good\u202eelpmaxe.evil", "nom d'hôte international invalide"},
+      {"https://go\u200cod.example", "nom d'hôte international invalide"}};
+  // A local address with a path is refused for its path (the update manifest's rule keeps it).
+  const Refusee chemin{"http://127.0.0.1:9/v1",
+                       "une adresse http:// locale s'arrête à son port : ni chemin, ni requête, ni fragment"};
 
   struct Cas {
     std::string variable;  // refused, with `valeur`; empty: every address accepted
     std::string valeur;
     std::string ligne;  // in the log
   };
+  const auto ligne = [](const std::string& variable, const std::string& raison) {
+    return variable + " refusée (" + raison + ") : ";
+  };
   std::vector<Cas> cas{{"", "", ""}};
+  std::size_t tour = 0;
   for (const auto& s : services())
     for (const auto& v : s.variables) {
-      for (const auto& valeur : refusees) cas.push_back({v, valeur, refus(v, "https:// ou http:// local seulement")});
+      for (const auto& r : refusees) cas.push_back({v, r.valeur, ligne(v, r.raison)});
       // The accepted address but for one byte that is not UTF-8 ("é" in Latin-1).
-      cas.push_back({v, ici.adresse() + s.chemin + "\xE9", refus(v, "valeur illisible : ce n'est pas du texte UTF-8")});
+      cas.push_back({v, ici.adresse() + s.chemin + "\xE9", ligne(v, "valeur illisible : ce n'est pas du texte UTF-8")});
+      if (tour < hostiles.size()) cas.push_back({v, hostiles[tour].valeur, ligne(v, hostiles[tour].raison)});
+      if (tour == 0) cas.push_back({v, chemin.valeur, ligne(v, chemin.raison)});
+      ++tour;
     }
+  ASSERT_GE(tour, hostiles.size());
 
   for (const auto& c : cas) {
     SCOPED_TRACE(c.variable.empty() ? "toutes acceptées" : c.variable + "=" + c.valeur);
@@ -200,4 +224,25 @@ TEST(AdressesRefusees, UnServiceRefuseNeJointRienEtDitPourquoi) {
       EXPECT_EQ(journal.find("refusée"), std::string::npos) << journal;
     EXPECT_EQ(mandataire.nombre_requetes(), 0u);
   }
+}
+
+// An internationalised host name is called by its ASCII form, as a browser would: the call the
+// update check makes reaches the proxy (the only way out) for that form, the cloud account shows
+// it, and nothing is refused or logged as refused. A zero-width space, invisible, is no part of the
+// name.
+TEST(AdressesRefusees, UnNomInternationalEstAppeleSousSaFormeAscii) {
+  FauxServeur mandataire;  // the way out: it sees the update check's tunnel, and answers 404
+  VariablesZarn variables{{"ZARN_MAJ_ADRESSE", "https://mises-\u00e0-jour.example/version.json"},
+                          {"ZARN_NUAGE_ADRESSE", "https://\uff4e\uff55\uff41\uff47\uff45.exa\u200bmple"}};
+  par_le_mandataire(variables, mandataire.adresse());
+  ZarnLance z(variables);
+  EXPECT_EQ(z.json_de("POST", "/api/compte/connexion")["adresse"], "https://nuage.example");
+  const auto m = z.json_de("GET", "/api/mise-a-jour");
+  EXPECT_EQ(m["adresse_refusee"], nullptr);
+  EXPECT_EQ(m["configuree"], true);
+  ASSERT_TRUE(mandataire.attendre_requetes(1));
+  const auto vue = mandataire.requetes().front();
+  EXPECT_EQ(vue.methode, "CONNECT");
+  EXPECT_EQ(vue.cible, "xn--mises--jour-d7a.example:443");
+  EXPECT_EQ(z.processus->sortie().find("refusée"), std::string::npos) << z.processus->sortie();
 }

@@ -32,9 +32,9 @@ TEST(AgentEnvironnement, UnFournisseurRefuseNeRecoitRienEtDitPourquoi) {
        {{"ZARN_FOURNISSEUR", "openai"},
         {"OPENAI_API_KEY", "sk-essai"},
         {"ZARN_FOURNISSEUR_ADRESSE", "http://example.com:9"}},
-       "ZARN_FOURNISSEUR_ADRESSE refusée (https:// ou http:// local seulement) : l'agent openai n'est pas branché, "
-       "pour "
-       "que la clé et le texte ne partent pas à son adresse publique",
+       "ZARN_FOURNISSEUR_ADRESSE refusée (http:// vers cet ordinateur seulement (127.0.0.1, localhost ou [::1]) ; "
+       "ailleurs, https://) : l'agent openai n'est pas branché, pour que la clé et le texte ne partent pas à son "
+       "adresse publique",
        "adresse_refusee"},
       // Not UTF-8: refused, never taken for unset (which would mean the vendor's own address).
       {"adresse illisible",
@@ -47,13 +47,14 @@ TEST(AgentEnvironnement, UnFournisseurRefuseNeRecoitRienEtDitPourquoi) {
       // Malformed: refused at the start, not at the first call.
       {"adresse sans crochet fermant",
        {{"ZARN_FOURNISSEUR", "openai"}, {"OPENAI_API_KEY", "sk-essai"}, {"ZARN_FOURNISSEUR_ADRESSE", "https://[::1"}},
-       "ZARN_FOURNISSEUR_ADRESSE refusée (https:// ou http:// local seulement) : l'agent openai n'est pas branché",
+       "ZARN_FOURNISSEUR_ADRESSE refusée (adresse illisible) : l'agent openai n'est pas branché",
        "adresse_refusee"},
       {"adresse avec un caractère de contrôle",
        {{"ZARN_FOURNISSEUR", "openai"},
         {"OPENAI_API_KEY", "sk-essai"},
         {"ZARN_FOURNISSEUR_ADRESSE", "https://modele\x07.exemple/v1"}},
-       "ZARN_FOURNISSEUR_ADRESSE refusée (https:// ou http:// local seulement) : l'agent openai n'est pas branché",
+       "ZARN_FOURNISSEUR_ADRESSE refusée (espace ou caractère de contrôle dans l'adresse) : l'agent openai n'est pas "
+       "branché",
        "adresse_refusee"},
       {"adresse refusée, fournisseur pris aux clés",
        {{"MISTRAL_API_KEY", "m-essai"}, {"ZARN_FOURNISSEUR_ADRESSE", "ftp://127.0.0.1:9"}},

@@ -141,17 +141,18 @@ TEST(BaseACote, UnLienVersLaBaseNEstJamaisLuCommeUnFichier) {
     EXPECT_EQ(zarn.titres(), tries(attendus));
     EXPECT_EQ(zarn.arreter(SIGKILL), 128 + SIGKILL);
   }
-  // The account's settings file made a link to the database before a start: read as no file.
+  // The account's settings file made a link to the database before a start: the database has two
+  // names, so nothing starts, and nothing is read or written (the log the kill left included).
+  fs::remove_all(ailleurs.chemin());
   fs::create_hard_link(d.chemin() / "zarn.sqlite", d.chemin() / "compte.json");
+  const auto journal_avant = lire(d.chemin() / "zarn.sqlite-wal");
   {
-    Zarn zarn(d.chemin());
-    EXPECT_EQ(zarn.json_de("GET", "/api/compte")["adresse"], "");
-    EXPECT_EQ(sqlite_externe(zarn.base(), "SELECT count(*) FROM manga;"), std::to_string(attendus.size()));
-    EXPECT_TRUE(fs::exists(zarn.base().string() + "-wal"));
-    zarn.creer_manga("Relancé");
-    attendus.push_back("Relancé");
-    EXPECT_EQ(zarn.arreter(SIGKILL), 128 + SIGKILL);
+    Processus zarn(binaire_zarn(), {}, environnement_zarn(d.chemin()));
+    EXPECT_EQ(zarn.attendre_fin(), 1) << zarn.sortie();
+    EXPECT_NE(zarn.erreurs().find("zarn.sqlite a 2 noms (liens physiques)"), std::string::npos) << zarn.erreurs();
   }
+  EXPECT_EQ(lire(d.chemin() / "zarn.sqlite-wal"), journal_avant);
+  fs::remove(d.chemin() / "compte.json");
   Zarn relance(d.chemin());
   EXPECT_EQ(relance.titres(), tries(attendus));
   EXPECT_EQ(relance.arreter(SIGTERM), 0) << relance.processus->erreurs();
@@ -216,6 +217,9 @@ TEST(BaseACote, UnModeleDeDicteeLieALaBaseEstRefuse) {
     EXPECT_EQ(zarn.titres(), tries(attendus));
     EXPECT_EQ(zarn.arreter(SIGKILL), 128 + SIGKILL);
   }
+  // The models' other names for the database and its log go first: a start refuses a database
+  // with two names.
+  fs::remove_all(modeles.chemin());
   Zarn relance(d.chemin());
   EXPECT_EQ(relance.titres(), tries(attendus));
   EXPECT_EQ(relance.arreter(SIGTERM), 0) << relance.processus->erreurs();

@@ -29,7 +29,8 @@ TEST(MiseAJourProgramme, NouvelleVersionEtPageDeTelechargement) {
 TEST(MiseAJourProgramme, AdresseRefusee) {
   ZarnLance zarn(VariablesZarn{{"ZARN_MAJ_ADRESSE", "http://maj.example/version.json"}});
   EXPECT_NE((zarn.processus->sortie() + zarn.processus->erreurs())
-                .find("adresse de mise à jour refusée (https:// seulement)"),
+                .find("ZARN_MAJ_ADRESSE refusée (http:// vers cet ordinateur seulement (127.0.0.1, localhost ou "
+                      "[::1]) ; ailleurs, https://) : Zarn ne cherche de nouvelle version nulle part"),
             std::string::npos)
       << zarn.processus->sortie();
   const auto etat = zarn.envoyer("GET", "/api/mise-a-jour");

@@ -171,6 +171,57 @@ TEST(Processus, LeDemarrageNommeSonDossierDeDonnees) {
   }
 }
 
+// A data folder whose name holds a line break (and what would pass for the banner after it) is
+// named on one line of the log: every line the program prints is a log line or its one banner, and
+// the banner leads to the program. A failed start's line on standard error stays one line too.
+TEST(Processus, UnNomDeDossierNeForgeAucuneLigne) {
+  RepertoireTemporaire d;
+  const std::string faux = "\nINFO zarn_serveur: " + BANNIERE_ZARN + "http://127.0.0.1:1/?k=FAUX\x1b[2K\r";
+  const auto donnees = d.chemin() / ("zarn-essai" + faux);
+  Processus zarn(binaire_zarn(), {}, environnement_zarn(donnees));
+  // The real banner opens a line of its own.
+  const auto ligne = zarn.attendre_ligne("\n" + BANNIERE_ZARN);
+  ASSERT_TRUE(ligne) << zarn.sortie() << zarn.erreurs();
+  const auto adresse = lire_banniere(*ligne);
+  ASSERT_TRUE(adresse) << *ligne;
+  EXPECT_NE(adresse->port, 1);
+  EXPECT_EQ(envoyer_http(adresse->port, requete_get("/api/sante", {{"x-zarn-jeton", adresse->jeton}})).statut, 200);
+  EXPECT_TRUE(fs::is_directory(donnees));
+  // The folder as the log names it: absolute and normalised ("//" becomes "/").
+  EXPECT_TRUE(zarn.attendre_ligne("zarn_serveur: Dossier de données : " + (d.chemin() / "zarn-essai").string() +
+                                  "\\nINFO zarn_serveur: " + BANNIERE_ZARN + "http:/127.0.0.1:1/?k=FAUX\\u{1b}[2K\\r"))
+      << zarn.sortie();
+  zarn.signaler(SIGTERM);
+  EXPECT_EQ(zarn.attendre_fin(), 0);
+  std::size_t bannieres = 0;
+  const std::string sortie = zarn.sortie();
+  for (std::size_t debut = 0; debut < sortie.size();) {
+    const auto fin = sortie.find('\n', debut);
+    const auto l = sortie.substr(debut, fin - debut);
+    if (l.starts_with(BANNIERE_ZARN)) {
+      ++bannieres;
+    } else {
+      // "2024-05-01T10:00:00.000000Z": every other line is an event of the log.
+      EXPECT_TRUE(l.size() > 27 && l[4] == '-' && l[10] == 'T' && l[26] == 'Z') << l;
+    }
+    EXPECT_EQ(l.find('\r'), std::string::npos) << l;
+    EXPECT_EQ(l.find('\x1b'), std::string::npos) << l;
+    if (fin == std::string::npos) break;
+    debut = fin + 1;
+  }
+  EXPECT_EQ(bannieres, 1u) << sortie;
+
+  // A folder that cannot be made, under a file: the failure line names it on one line.
+  std::ofstream(d.chemin() / "fichier") << "x";
+  Processus rate(binaire_zarn(), {}, environnement_zarn(d.chemin() / "fichier" / ("sous" + faux)));
+  EXPECT_EQ(rate.attendre_fin(), 1);
+  const std::string erreurs = rate.erreurs();
+  EXPECT_EQ(erreurs.rfind("Error: ", 0), 0u) << erreurs;
+  EXPECT_EQ(erreurs.find('\n'), erreurs.size() - 1) << erreurs;
+  EXPECT_NE(erreurs.find("sous\\nINFO zarn_serveur: " + BANNIERE_ZARN), std::string::npos) << erreurs;
+  EXPECT_EQ(rate.sortie().find("\n" + BANNIERE_ZARN), std::string::npos) << rate.sortie();
+}
+
 // A mistyped port is said and nothing starts: no data folder touched, no other port taken.
 TEST(Processus, PortInvalideRefuse) {
   for (const std::string valeur : {"abc", "80800", "-1", " 4711", "4711 ", "+"}) {

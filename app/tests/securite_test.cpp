@@ -17,6 +17,7 @@
 #include "kit_test/zarn_lance.hpp"
 #include "noyau/fichier_zarn/copie.hpp"
 #include "noyau/tests/fichier_zarn_outils.hpp"
+#include "types/json.hpp"
 
 using namespace zarn::test;
 namespace fs = std::filesystem;
@@ -166,6 +167,53 @@ TEST(Securite, FichierPiegeRefuseSansBloquerLesAutres) {
   EXPECT_NE(refus.corps.find("zarn_abime"), std::string::npos) << refus.corps;
   EXPECT_EQ(api(adresse, "GET", "/api/mangas").corps.find("(copie)"), std::string::npos);
   EXPECT_FALSE(fs::exists(copies)) << "copie laissée après le refus";
+  zarn.signaler(SIGINT);
+  EXPECT_EQ(zarn.attendre_fin(), 0);
+}
+
+// A project file whose row is larger than any the studio writes (a scene's text made longer by
+// hand than any request carries; it weighs little, deflate packs it) is refused as a damaged file,
+// and nothing changes; the same project at the studio's own sizes opens.
+TEST(Securite, UneLignePlusGrandeQueCeQueLeStudioEcritEstRefusee) {
+  RepertoireTemporaire tmp, donnees;
+  Processus zarn(binaire_zarn(), {}, environnement(donnees.chemin(), tmp.chemin()));
+  const auto adresse = servie(zarn);
+  ASSERT_EQ(api(adresse, "POST", "/api/mangas/nouveau", NOUVEAU).statut, 200);
+  const auto scene = api(adresse, "POST", "/api/mangas/1/scenes", R"({"chapitre_id":null,"titre":"Quai"})");
+  ASSERT_EQ(scene.statut, 200) << scene.corps;
+  const auto id = zarn::json::lire(scene.corps).value()["id"].get<std::int64_t>();
+  // The longest text a scene keeps, in two-byte characters.
+  std::string texte;
+  for (int i = 0; i < 200000; ++i) texte += "é";
+  const auto ecrit = api(adresse, "POST", "/api/mangas/1/scenes/" + std::to_string(id) + "/texte",
+                         R"({"texte":")" + texte + R"(","jour":"2024-05-01"})");
+  ASSERT_EQ(ecrit.statut, 200) << ecrit.corps.substr(0, 300);
+  const auto exporte = api(adresse, "GET", "/api/mangas/1/fichier-zarn");
+  ASSERT_EQ(exporte.statut, 200);
+
+  const auto envoyer = [&](const std::string& octets) {
+    RequeteTest r;
+    r.methode = "POST";
+    r.cible = "/api/fichier-zarn";
+    r.corps = octets;
+    r.entetes = {{"x-zarn-jeton", adresse.jeton}, {"Content-Type", "application/octet-stream"}};
+    return ClientHttp(adresse.port, std::chrono::seconds(120)).envoyer(r);
+  };
+  const auto geante = avec_base_modifiee(exporte.corps, "UPDATE scene SET texte = printf('%.*c', " +
+                                                            std::to_string(zarn::LIGNE_MAX_PROJET + 1) + ", 'x')");
+  EXPECT_LT(geante.size(), std::size_t{1} << 20);
+  const auto avant = api(adresse, "GET", "/api/mangas").corps;
+  const auto refus = envoyer(geante);
+  EXPECT_EQ(refus.statut, 422) << refus.erreur << refus.corps;
+  EXPECT_NE(refus.corps.find(R"("code":"zarn_abime")"), std::string::npos) << refus.corps;
+  EXPECT_EQ(api(adresse, "GET", "/api/mangas").corps, avant);
+
+  const auto ouvert = envoyer(exporte.corps);
+  EXPECT_EQ(ouvert.statut, 200) << ouvert.corps;
+  EXPECT_NE(api(adresse, "GET", "/api/mangas").corps.find("Kiri (copie)"), std::string::npos);
+  const auto copie = api(adresse, "GET", "/api/mangas/2/scenes/" + std::to_string(2 * id));
+  ASSERT_EQ(copie.statut, 200);
+  EXPECT_NE(copie.corps.find(texte), std::string::npos);
   zarn.signaler(SIGINT);
   EXPECT_EQ(zarn.attendre_fin(), 0);
 }

@@ -21,6 +21,12 @@ inline constexpr std::string_view PREFIXE_IMAGES = "images/";
 inline constexpr std::uint64_t LIMITE_MANIFESTE = 1u << 20;
 // Everything that "fichiers" lists, uncompressed, together.
 inline constexpr std::uint64_t BUDGET_LECTURE = 1ull << 30;
+// The largest row the file's database may hold, pictures aside (they travel as entries of their
+// own): the studio writes every text through a request of at most 2 MiB (a scene's text is cut at
+// 200,000 characters, most names and notes far sooner), so a row of several such texts, or one of
+// the documents the server grows by steps (the world map, a power system), stays well within.
+// Past it the file was not written by the studio, and reading it would cost its size many times.
+inline constexpr std::uint64_t LIGNE_MAX_PROJET = 16ull << 20;
 // A project file opened from a path or received as a request body.
 inline constexpr std::uint64_t TAILLE_MAX_FICHIER_ZARN = 512ull << 20;
 

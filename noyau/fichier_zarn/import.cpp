@@ -130,22 +130,50 @@ Resultat<std::int64_t> lire_entier(Connexion& c, const std::string& sql) {
   return lire_ligne_seule<std::int64_t>(st);
 }
 
-Resultat<void> ecrire_fichier_neuf(const std::filesystem::path& chemin, std::string_view octets) {
-  const int fd = ::open(chemin.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return Echec(Erreur::interne(std::strerror(errno)));
-  std::size_t fait = 0;
-  while (fait < octets.size()) {
-    const ssize_t n = ::write(fd, octets.data() + fait, octets.size() - fait);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int e = errno;
-      ::close(fd);
-      return Echec(Erreur::interne(std::strerror(e)));
-    }
-    fait += static_cast<std::size_t>(n);
+// The file's database written as the archive hands it over, never held whole: a new private file,
+// its first write error kept and said at the end.
+class FichierNeuf {
+ public:
+  explicit FichierNeuf(const std::filesystem::path& chemin)
+      : fd_(::open(chemin.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600)),
+        erreur_(fd_ < 0 ? errno : 0) {}
+  ~FichierNeuf() {
+    if (fd_ >= 0) ::close(fd_);
   }
-  if (::close(fd) != 0) return Echec(Erreur::interne(std::strerror(errno)));
-  return {};
+  FichierNeuf(const FichierNeuf&) = delete;
+  FichierNeuf& operator=(const FichierNeuf&) = delete;
+
+  void ecrire(const char* octets, std::size_t n) {
+    while (n > 0 && erreur_ == 0) {
+      const ssize_t fait = ::write(fd_, octets, n);
+      if (fait < 0) {
+        if (errno != EINTR) erreur_ = errno;
+        continue;
+      }
+      octets += fait;
+      n -= static_cast<std::size_t>(fait);
+    }
+  }
+
+  Resultat<void> fermer() {
+    if (fd_ >= 0 && ::close(fd_) != 0 && erreur_ == 0) erreur_ = errno;
+    fd_ = -1;
+    if (erreur_ != 0) return Echec(Erreur::interne(std::strerror(erreur_)));
+    return {};
+  }
+
+ private:
+  int fd_;
+  int erreur_;
+};
+
+// The largest row (a table's or an index's entry, with all its columns) of the file's database,
+// from its pages' headers: nothing is loaded, however long the row.
+Resultat<std::uint64_t> plus_grande_ligne(Connexion& t) {
+  SQLite::Statement st(t, "SELECT coalesce(max(mx_payload), 0) FROM dbstat('main', 1)");
+  if (!st.executeStep()) return abime();
+  const auto n = TRY(lire_ligne_seule<std::int64_t>(st));
+  return n < 0 ? 0 : static_cast<std::uint64_t>(n);
 }
 
 // Every row of a pragma, columns from `premiere` on, as one text.
@@ -361,11 +389,9 @@ Resultat<void> remettre_images(Connexion& t, const ArchiveZip& archive, const st
 }
 
 // Stage 2: the file's database in a private temporary file, checked and migrated.
-Resultat<void> preparer_copie(const ReferenceImport& live, const BaseTemporaire& temporaire, std::string_view base,
-                              const ArchiveZip& archive, const std::vector<ImageProjet>& images,
-                              const Manifeste& manifeste, bool directes) {
+Resultat<void> preparer_copie(const ReferenceImport& live, const BaseTemporaire& temporaire, const ArchiveZip& archive,
+                              const std::vector<ImageProjet>& images, const Manifeste& manifeste, bool directes) {
   const std::int64_t version_live = live.version;
-  TRY(ecrire_fichier_neuf(temporaire.chemin(), base));
   auto ouverte = ouvrir_connexion(temporaire.chemin(), Confiance::FichierEtranger);
   if (!ouverte) return abime();
   Connexion& t = **ouverte;
@@ -375,6 +401,9 @@ Resultat<void> preparer_copie(const ReferenceImport& live, const BaseTemporaire&
     t.exec("PRAGMA foreign_keys = OFF");
     // A throw-away copy: no need to wait for the disk.
     t.exec("PRAGMA synchronous = OFF");
+    // Before any value is read (the integrity check reads those its constraints name): a row
+    // larger than the studio writes is refused unread.
+    if (TRY(plus_grande_ligne(t)) > LIGNE_MAX_PROJET) return abime();
     {
       SQLite::Statement st(t, "PRAGMA integrity_check");
       if (!st.executeStep() || TRY(lire_ligne_seule<std::string_view>(st)) != "ok") return abime();
@@ -690,18 +719,23 @@ Resultat<CopieImport> preparer_import(const ReferenceImport& reference, std::str
   if (manifeste.schema > reference.version) return recent();
   if (manifeste.fichiers.empty() || !manifeste.fichiers.contains(std::string(ENTREE_PROJET))) return abime();
 
+  // The file's database goes straight to its private copy as it is inflated: memory stays a
+  // buffer's, whatever the entry's size within the budget.
+  auto temporaire = TRY(chemin_base_temporaire());
   std::uint64_t total = 0;
-  std::string base;
   std::vector<ImageProjet> images;
   for (const auto& [nom, empreinte] : manifeste.fichiers) {
     Sha256 h;
     std::uint64_t longueur = 0;
     if (nom == ENTREE_PROJET) {
-      auto lu = lire_entree_zip(archive, nom, budget - total);
+      FichierNeuf copie(temporaire.chemin());
+      auto lu = lire_entree_zip_morceaux(archive, nom, budget - total, [&](const char* d, std::size_t n) {
+        h.ajouter(d, n);
+        copie.ecrire(d, n);
+      });
+      TRY(copie.fermer());
       if (!lu) return abime();
-      h.ajouter(*lu);
-      longueur = lu->size();
-      base = std::move(*lu);
+      longueur = *lu;
     } else {
       auto im = lire_nom_image(nom);
       if (!im) return abime();
@@ -721,10 +755,8 @@ Resultat<CopieImport> preparer_import(const ReferenceImport& reference, std::str
   }
 
   // Stage 2.
-  auto temporaire = TRY(chemin_base_temporaire());
   const bool directes = manifeste.schema == reference.version && images_directes(images, reference.plan);
-  TRY(preparer_copie(reference, temporaire, base, archive, images, manifeste, directes));
-  std::string().swap(base);
+  TRY(preparer_copie(reference, temporaire, archive, images, manifeste, directes));
   return CopieImport{std::move(manifeste),
                      reference.plan,
                      reference.version,

@@ -200,6 +200,28 @@ TEST_F(Refus, ChaqueFichierPiegeDonneSonCodeSansRienChanger) {
        ZARN_ABIME},
       {"image dont le type annoncé ment", [&] { return avec_entree(bon, image, "GIF89a, pas une image admise"); },
        ZARN_ABIME},
+      // Rows larger than any the studio writes, refused before one is read: one text, several
+      // texts of one row together, the texts of an index.
+      {"idée plus longue que tout ce que le studio écrit",
+       [&] {
+         return test::avec_base_modifiee(bon, "UPDATE idee SET texte = printf('%.*c', " +
+                                                  std::to_string(LIGNE_MAX_PROJET + 1) +
+                                                  ", 'x') WHERE id = (SELECT min(id) FROM idee)");
+       },
+       ZARN_ABIME},
+      {"scène dont le titre et le texte ensemble dépassent",
+       [&] {
+         const auto moitie = std::to_string(LIGNE_MAX_PROJET / 2);
+         return test::avec_base_modifiee(bon, "UPDATE scene SET titre = printf('%.*c', " + moitie +
+                                                  ", 't'), texte = printf('%.*c', " + moitie + ", 'x')");
+       },
+       ZARN_ABIME},
+      {"nom de fiche indexé plus long que tout",
+       [&] {
+         return test::avec_base_modifiee(
+             bon, "UPDATE lore_fiche SET nom = printf('%.*c', " + std::to_string(LIGNE_MAX_PROJET + 1) + ", 'n')");
+       },
+       ZARN_ABIME},
       {"entrée plus grande que le budget", [&] { return bon; }, ZARN_ABIME, 1000},
       {"bombe : beaucoup de zéros",
        [&] { return avec_entree(bon, "images/lore_image/image/2.png", std::string(4 << 20, '\0')); }, ZARN_ABIME,
@@ -224,6 +246,30 @@ TEST_F(Refus, ChaqueFichierPiegeDonneSonCodeSansRienChanger) {
   ASSERT_TRUE(r.has_value()) << debug_erreur(r.error());
   EXPECT_EQ(r->titre, "Le projet (copie)");
   EXPECT_TRUE(test::ouvrir_fichier(bon).entrees.contains(image));
+}
+
+// The largest texts the studio writes (a request of at most 2 MiB each) come in whole, several in
+// one row included: the bound on rows leaves them room.
+TEST_F(Refus, LesPlusLongsTextesDuStudioPassent) {
+  const std::size_t n = std::size_t{2} << 20;
+  const auto fichier =
+      test::avec_base_modifiee(bon, "UPDATE idee SET texte = printf('%.*c', " + std::to_string(n) +
+                                        ", 'i'); UPDATE scene SET titre = " + "printf('%.*c', " + std::to_string(n) +
+                                        ", 't'), texte = printf('%.*c', " + std::to_string(n) +
+                                        ", 'x'), but = printf('%.*c', " + std::to_string(n) + ", 'b')");
+  auto r = importer(fichier);
+  ASSERT_TRUE(r.has_value()) << debug_erreur(r.error());
+  auto longueurs = avec_base(live, [&](Connexion& c) {
+    SQLite::Statement st(c,
+                         "SELECT (SELECT min(length(texte)) FROM idee WHERE manga_id = ?1), "
+                         "(SELECT length(titre) + length(texte) + length(but) FROM scene WHERE manga_id = ?1)");
+    st.bind(1, r->manga_id);
+    st.executeStep();
+    return std::pair{st.getColumn(0).getInt64(), st.getColumn(1).getInt64()};
+  });
+  ASSERT_TRUE(longueurs.has_value());
+  EXPECT_EQ(longueurs->first, static_cast<std::int64_t>(n));
+  EXPECT_EQ(longueurs->second, static_cast<std::int64_t>(3 * n));
 }
 
 // A world picture may be an SVG, as Zarn itself keeps them: such a file still opens, and its

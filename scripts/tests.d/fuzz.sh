@@ -2,7 +2,7 @@
 # Builds the fuzz targets with clang (libFuzzer + AddressSanitizer + UBSan) and runs each one
 # briefly over its seed corpus: the project-file reader and the SVG cleaner (with an emblem's text)
 # for about 30 s each, each manuscript reader (text decoder, markup scan, DOCX/ODT/EPUB, image
-# headers) for about 15 s. A crash fails the script.
+# headers) and the service-address rule for about 15 s. A crash fails the script.
 set -euo pipefail
 racine="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 sortie="$racine/build-fuzz"
@@ -22,7 +22,8 @@ texte=("$racine/types/utf8.cpp" "$racine/types/casse.cpp" "$racine/types/texte.c
 lecture="$racine/import/lecture"
 balisage=("$lecture/balisage.cpp" "$lecture/entites.cpp" "$lecture/html.cpp")
 documents=("$lecture/archive.cpp" "$lecture/docx.cpp" "$lecture/odt.cpp" "$lecture/epub.cpp")
-svg=("$racine/types/image_svg.cpp" "$racine/types/embleme.cpp" "$racine/types/base64.cpp" "$racine/types/url.cpp")
+svg=("$racine/types/image_svg.cpp" "$racine/types/embleme.cpp" "$racine/types/base64.cpp")
+adresse=("$racine/types/url.cpp")
 
 # Each source is compiled once (three at a time, as the rest of the build), then each target is
 # linked from the objects it needs.
@@ -32,8 +33,9 @@ options=(-std=c++20 -O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-sani
   -D_GLIBCXX_ASSERTIONS -I"$racine")
 objet() { echo "$objets/$(realpath --relative-to="$racine" "$1" | tr / _).o"; }
 sources=("${archive_zip[@]}" "${texte[@]}" "$lecture/decodage.cpp" "$racine/types/entete_image.cpp" "${balisage[@]}"
-  "${documents[@]}" "${svg[@]}")
-for c in fuzz_fichier_zarn fuzz_import_texte fuzz_import_balisage fuzz_import_archives fuzz_import_image fuzz_svg; do
+  "${documents[@]}" "${svg[@]}" "${adresse[@]}")
+for c in fuzz_fichier_zarn fuzz_import_texte fuzz_import_balisage fuzz_import_archives fuzz_import_image \
+  fuzz_svg fuzz_adresse; do
   sources+=("$racine/fuzz/$c.cpp")
 done
 en_cours=()
@@ -53,14 +55,15 @@ lier() {
   local liste=("$(objet "$racine/fuzz/$cible.cpp")")
   for f in "$@"; do liste+=("$(objet "$f")"); done
   clang++ -fsanitize=fuzzer,address,undefined "${liste[@]}" \
-    $(pkg-config --libs libzip icu-uc icu-i18n pugixml) -lboost_url -lcrypto -o "$sortie/$cible"
+    $(pkg-config --libs libzip icu-uc icu-i18n pugixml libidn2) -lboost_url -lcrypto -o "$sortie/$cible"
 }
 lier fuzz_fichier_zarn "${archive_zip[@]}" "$racine/types/utf8.cpp"
 lier fuzz_import_texte "$lecture/decodage.cpp" "${texte[@]}"
 lier fuzz_import_image "$racine/types/entete_image.cpp"
 lier fuzz_import_balisage "${balisage[@]}" "${documents[@]}" "${archive_zip[@]}" "${texte[@]}"
 lier fuzz_import_archives "${balisage[@]}" "${documents[@]}" "${archive_zip[@]}" "${texte[@]}"
-lier fuzz_svg "${svg[@]}" "${texte[@]}" "$racine/types/json_lecture.cpp" "$racine/types/json_ecriture.cpp"
+lier fuzz_svg "${svg[@]}" "${adresse[@]}" "${texte[@]}" "$racine/types/json_lecture.cpp" "$racine/types/json_ecriture.cpp"
+lier fuzz_adresse "${adresse[@]}" "${texte[@]}"
 
 # New inputs go to a scratch folder; the committed seeds stay as they are.
 travail="$(mktemp -d)"
@@ -79,3 +82,4 @@ lancer fuzz_import_texte corpus_import_texte "$duree_import" 65536
 lancer fuzz_import_balisage corpus_import_balisage "$duree_import" 65536
 lancer fuzz_import_archives corpus_import_archives "$duree_import" 65536
 lancer fuzz_import_image corpus_import_image "$duree_import" 4096
+lancer fuzz_adresse corpus_adresse "$duree_import" 4096

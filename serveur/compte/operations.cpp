@@ -50,9 +50,13 @@ void oublier_service_refuse(EtatCompte& etat, const SourceBase& source) {
 Resultat<void> changer_adresse(EtatCompte& etat, const BasePartagee& base, std::string_view texte) {
   std::string adresse(retirer_blancs_unicode(texte));
   while (!adresse.empty() && adresse.back() == '/') adresse.pop_back();
-  if (!adresse.empty() && !adresse_nuage_valide(adresse)) {
-    noter_erreur(etat, "adresse_invalide");
-    return {};
+  if (!adresse.empty()) {
+    auto lue = adresse_de_service(adresse);
+    if (!lue) {
+      noter_erreur(etat, "adresse_invalide");
+      return {};
+    }
+    adresse = std::move(*lue);
   }
   {
     std::lock_guard l(etat.verrou);

@@ -7,14 +7,19 @@
 
 namespace zarn::config {
 
+namespace {
+
+constexpr std::string_view SANS_MISE_A_JOUR = "Zarn ne cherche de nouvelle version nulle part";
+
+}  // namespace
+
 tl::expected<std::optional<std::string>, std::string> verifier_adresse_service(
     const std::optional<std::string>& valeur) {
   if (!valeur) return std::nullopt;
   std::string a(rogner(*valeur));
   while (!a.empty() && a.back() == '/') a.pop_back();
   if (a.empty()) return std::nullopt;
-  if (!adresse_nuage_valide(a)) return tl::unexpected(std::string("https:// ou http:// local seulement"));
-  return a;
+  return adresse_de_service(a);
 }
 
 tl::expected<std::optional<std::string>, std::string> lire_adresse_service(const char* variable) {
@@ -58,28 +63,32 @@ tl::expected<google::AdressesGoogle, AdresseRefusee> adresses_google() {
   return google::adresses_google((*a)[0], (*a)[1], (*a)[2]);
 }
 
-bool adresse_maj_acceptee(std::string_view a) {
-  if (!decouper_adresse(a)) return false;
-  constexpr std::string_view HTTP = "http://";
-  if (a.starts_with("https://")) return true;
-  if (!a.starts_with(HTTP)) return false;
+tl::expected<std::string, std::string> lire_adresse_maj(std::string_view a) {
+  constexpr std::string_view HTTPS = "https://", HTTP = "http://";
+  if (!a.starts_with(HTTPS) && !a.starts_with(HTTP)) return tl::unexpected(std::string(RAISON_SCHEMA));
+  auto lue = decouper_adresse(a);
+  if (!lue) return tl::unexpected(std::move(lue.error()));
+  if (a.starts_with(HTTPS)) return std::move(lue->adresse);
   const auto reste = a.substr(HTTP.size());
-  return hote_local_de_service(reste.substr(0, reste.find_first_of("/?#")));
+  if (!hote_local_de_service(reste.substr(0, reste.find_first_of("/?#"))))
+    return tl::unexpected(std::string(RAISON_HTTP_DISTANT));
+  return std::string(a);
 }
 
+bool adresse_maj_acceptee(std::string_view a) { return lire_adresse_maj(a).has_value(); }
+
 tl::expected<std::optional<std::string>, AdresseRefusee> adresse_maj(const VariableLue& variable) {
-  const auto refus = [](std::string message) {
-    journal::avert("zarn_serveur::mise_a_jour", message);
+  const auto refus = [](std::string_view raison) {
+    journal::avert("zarn_serveur::mise_a_jour", message_adresse_refusee(VARIABLE_MAJ, raison, SANS_MISE_A_JOUR));
     return tl::unexpected(AdresseRefusee{VARIABLE_MAJ});
   };
-  if (!variable)
-    return refus(
-        message_adresse_refusee(VARIABLE_MAJ, RAISON_ILLISIBLE, "Zarn ne cherche de nouvelle version nulle part"));
+  if (!variable) return refus(RAISON_ILLISIBLE);
   if (!*variable) return std::nullopt;
   const auto a = retirer_blancs_unicode(**variable);
   if (a.empty()) return std::nullopt;
-  if (!adresse_maj_acceptee(a)) return refus("adresse de mise à jour refusée (https:// seulement)");
-  return std::string(a);
+  auto lue = lire_adresse_maj(a);
+  if (!lue) return refus(lue.error());
+  return std::move(*lue);
 }
 
 }  // namespace zarn::config

@@ -28,8 +28,9 @@ struct AdresseRefusee {
 // A service's base address as the start read it: the address in force, or its refusal.
 using AdresseService = tl::expected<std::string, AdresseRefusee>;
 
-// The rule on a value: trimmed, without trailing "/", kept when it is https:// or plain http to
-// a loopback address; nothing when it is absent or blank; the refusal's reason otherwise.
+// The rule on a value: trimmed, without trailing "/", kept as adresse_de_service gives it (https://,
+// its host in ASCII form, or plain http to a loopback address); nothing when it is absent or
+// blank; the refusal's reason otherwise.
 tl::expected<std::optional<std::string>, std::string> verifier_adresse_service(
     const std::optional<std::string>& valeur);
 
@@ -55,15 +56,17 @@ tl::expected<google::AdressesGoogle, AdresseRefusee> adresses_google();
 
 // The update manifest's rule, which keeps the path, the query and the fragment: an address that
 // decouper_adresse reads (no white space or control character, a port if any that
-// port_de_service_valide accepts), "https://" to any host, or "http://" to this computer as
-// hote_local_de_service reads it (127.0.0.1, localhost or [::1]).
+// port_de_service_valide accepts), "https://" to any host (its host in ASCII form), or "http://"
+// to this computer as hote_local_de_service reads it (127.0.0.1, localhost or [::1]). The reason
+// of a refusal otherwise.
+tl::expected<std::string, std::string> lire_adresse_maj(std::string_view adresse);
 bool adresse_maj_acceptee(std::string_view adresse);
 
 inline constexpr const char* VARIABLE_MAJ = "ZARN_MAJ_ADRESSE";
 
-// The update address as given (ZARN_MAJ_ADRESSE, or a built-in one): trimmed, kept when the rule
-// above holds; nothing when unset or blank; a refused text, or a variable that does not read, is
-// logged once with the variable and refused, and the engine then checks nowhere.
+// The update address as given (ZARN_MAJ_ADRESSE, or a built-in one): trimmed, kept as the rule
+// above gives it; nothing when unset or blank; a refused text, or a variable that does not read, is
+// logged once with the variable and the reason, and refused: the engine then checks nowhere.
 tl::expected<std::optional<std::string>, AdresseRefusee> adresse_maj(const VariableLue& variable);
 
 }  // namespace zarn::config

@@ -107,7 +107,8 @@ tl::expected<std::optional<std::string>, std::string> adresse_nuage(const Reglag
                                                                     const VariableLue& variable) {
   // The file's address passes the same check as the variable: a hand-edited file must not send
   // the account's tokens to a plain-http host.
-  if (compte.adresse && !compte.adresse->empty() && adresse_nuage_valide(*compte.adresse)) return compte.adresse;
+  if (compte.adresse && !compte.adresse->empty())
+    if (auto lue = adresse_de_service(*compte.adresse)) return std::move(*lue);
   if (!variable) return tl::unexpected(std::string(RAISON_ILLISIBLE));
   auto v = verifier_adresse_service(*variable);
   if (!v || *v) return v;

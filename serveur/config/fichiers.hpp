@@ -42,7 +42,7 @@ ReglagesCompte lire_compte(const std::filesystem::path& fichier);
 FichierClient lire_client_google(const std::filesystem::path& fichier);
 ReglagesGoogle lire_google(const std::filesystem::path& fichier);
 
-// The file's non-empty address wins when adresse_nuage_valide accepts it; otherwise the
+// The file's non-empty address wins when adresse_de_service accepts it (as that gives it); otherwise the
 // variable under the rule of verifier_adresse_service, its refusal's reason when refused or when
 // it does not read (the account then has no address: there is no public one to fall back on).
 tl::expected<std::optional<std::string>, std::string> adresse_nuage(const ReglagesCompte& compte,

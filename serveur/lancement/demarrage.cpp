@@ -143,11 +143,18 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
   if (auto* texte = std::get_if<std::string>(&verrou))
     return tl::unexpected(ErreurDemarrage{"Io(verrou " + (donnees / FICHIER_VERROU).string() + ": " + *texte + ")"});
   if (auto* en_cours = std::get_if<InstanceEnCours>(&verrou)) {
+    if (en_cours->fichier_retire)
+      return tl::unexpected(ErreurDemarrage{
+          "Io(un autre Zarn tient déjà ce dossier de données, mais son fichier " + std::string(FICHIER_VERROU) +
+          ", qui donne son adresse, a été retiré : ouvrez cet autre Zarn ou fermez-le, puis relancez)"});
     if (!en_cours->port)
       return tl::unexpected(
           ErreurDemarrage{"Io(Zarn démarre déjà sur ce dossier de données ; réessayez dans un instant)"});
     return rejoindre_instance(donnees, *en_cours->port);
   }
+  // The lock holds the folder, not the file: a database with another name elsewhere is refused
+  // before SQLite opens it.
+  if (auto refus = verifier_base_sans_autre_nom(donnees)) return tl::unexpected(ErreurDemarrage{"Io(" + *refus + ")"});
   // Only the lock holder gets here: what a crash left half-written is nobody's now.
   sauvegarde::nettoyer_copies_partielles(donnees / "sauvegardes");
   nettoyer_bases_temporaires();

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "noyau/base/base.hpp"
 #include "noyau/droits_fichier.hpp"
 
 namespace zarn::lancement {
@@ -73,6 +74,25 @@ std::optional<std::string> securiser_donnees(const fs::path& donnees) {
     const bool est_dossier = S_ISDIR(se.st_mode);
     if ((S_ISREG(se.st_mode) || est_dossier) && (se.st_mode & 077))
       if (auto r = restreindre(fd, e->d_name)) return nom + "/" + *r;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> verifier_base_sans_autre_nom(const fs::path& donnees) {
+  const std::string base = (donnees / FICHIER_BASE).string();
+  for (const char* suffixe : {"", "-wal", "-shm"}) {
+    const std::string chemin = base + suffixe;
+    struct stat st {};
+    if (::lstat(chemin.c_str(), &st) != 0) {
+      if (errno == ENOENT) continue;
+      return erreur_systeme(chemin, errno);
+    }
+    if (st.st_nlink > 1)
+      return chemin + " a " + std::to_string(st.st_nlink) +
+             " noms (liens physiques) : deux dossiers de données qui partagent un fichier de la base y perdent des "
+             "écritures. Zarn fermé, remplacez-le par une copie (cp " +
+             FICHIER_BASE + suffixe + " copie && mv copie " + FICHIER_BASE + suffixe +
+             "), ou retirez ses autres noms, puis relancez";
   }
   return std::nullopt;
 }

@@ -13,4 +13,11 @@ namespace zarn::lancement {
 // the refusal otherwise.
 std::optional<std::string> securiser_donnees(const std::filesystem::path& donnees);
 
+// The database and its companions (log, index) must each have this one name: under another name
+// (a hard link made by `cp -al`, `rsync --link-dest` or by hand), another folder's SQLite would
+// keep a log of its own over the same file, and the one closed last would drop what the other
+// wrote; the same after a crash, whichever opens next. Looked at by path, never opened. The text
+// of the refusal otherwise.
+std::optional<std::string> verifier_base_sans_autre_nom(const std::filesystem::path& donnees);
+
 }  // namespace zarn::lancement

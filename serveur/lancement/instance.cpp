@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 
 VerrouInstance::~VerrouInstance() {
   if (fd_ >= 0) ::close(fd_);
+  if (dossier_ >= 0) ::close(dossier_);
 }
 
 void VerrouInstance::noter_port(std::uint16_t port) {
@@ -34,19 +35,14 @@ void VerrouInstance::noter_port(std::uint16_t port) {
   if (::pwrite(fd_, texte.data(), texte.size(), 0) < 0) return;
 }
 
-std::variant<VerrouInstance, InstanceEnCours, std::string> prendre_verrou(const fs::path& donnees) {
-  auto chemin = donnees / FICHIER_VERROU;
-  int fd = ::open(chemin.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return std::string(std::strerror(errno));
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return VerrouInstance(fd);
-  int err = errno;
-  if (err != EWOULDBLOCK) {
-    ::close(fd);
-    return std::string(std::strerror(err));
-  }
+namespace {
+
+std::string erreur_systeme(int e) { return std::strerror(e); }
+
+// The port the holder wrote, read from a descriptor of `zarn.verrou`.
+InstanceEnCours port_note(int fd) {
   char tampon[16] = {};
   auto lu = ::pread(fd, tampon, sizeof tampon - 1, 0);
-  ::close(fd);
   InstanceEnCours en_cours;
   if (lu > 0) {
     std::string_view t(tampon, static_cast<std::size_t>(lu));
@@ -55,6 +51,43 @@ std::variant<VerrouInstance, InstanceEnCours, std::string> prendre_verrou(const 
     for (char c : t) ok = ok && std::isdigit(static_cast<unsigned char>(c)) && (n = n * 10 + (c - '0'), true);
     if (ok && n > 0 && n <= 65535) en_cours.port = static_cast<std::uint16_t>(n);
   }
+  return en_cours;
+}
+
+// The instance that holds the directory, from its file, only read: a start that finds the
+// directory held creates nothing in it.
+InstanceEnCours instance_notee(const fs::path& chemin) {
+  const int fd = ::open(chemin.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return InstanceEnCours{.fichier_retire = errno == ENOENT};
+  auto en_cours = port_note(fd);
+  ::close(fd);
+  return en_cours;
+}
+
+}  // namespace
+
+std::variant<VerrouInstance, InstanceEnCours, std::string> prendre_verrou(const fs::path& donnees) {
+  // The directory first: a lock file can be removed under a running instance, and a start would
+  // then lock a new file of that name and open the same database. Close-on-exec, so that no child
+  // keeps the lock after the program ends.
+  int dossier = ::open(donnees.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dossier < 0) return erreur_systeme(errno);
+  const auto chemin = donnees / FICHIER_VERROU;
+  if (::flock(dossier, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    ::close(dossier);
+    dossier = -1;
+    if (err == EWOULDBLOCK) return instance_notee(chemin);
+    // A file system that cannot lock a directory (some network ones): the file's lock alone.
+  }
+  // The file keeps its own lock too: a Zarn of an earlier version locks only the file.
+  const int fd = ::open(chemin.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int err = fd < 0 ? errno : ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+  if (err == 0) return VerrouInstance(dossier, fd);
+  auto en_cours = fd < 0 ? InstanceEnCours{} : port_note(fd);
+  if (fd >= 0) ::close(fd);
+  if (dossier >= 0) ::close(dossier);
+  if (err != EWOULDBLOCK) return erreur_systeme(err);
   return en_cours;
 }
 

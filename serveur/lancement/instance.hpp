@@ -1,6 +1,7 @@
 #pragma once
-// One serving instance per data directory. The running instance holds an exclusive lock on
-// `zarn.verrou` and writes its bound port into it, so that a second start finds it before it
+// One serving instance per data directory. The running instance holds an exclusive lock on the
+// directory itself, which no one can remove under it while it holds the author's files, and on
+// `zarn.verrou`, into which it writes its bound port, so that a second start finds it before it
 // opens the database, even when the first bound an ephemeral port.
 #include <cstdint>
 #include <filesystem>
@@ -15,21 +16,26 @@ inline constexpr const char* FICHIER_JETON = "jeton-session";
 
 class VerrouInstance {
  public:
-  explicit VerrouInstance(int fd) : fd_(fd) {}
+  VerrouInstance(int dossier, int fd) : dossier_(dossier), fd_(fd) {}
   ~VerrouInstance();
-  VerrouInstance(VerrouInstance&& autre) noexcept : fd_(autre.fd_) { autre.fd_ = -1; }
+  VerrouInstance(VerrouInstance&& autre) noexcept : dossier_(autre.dossier_), fd_(autre.fd_) {
+    autre.dossier_ = autre.fd_ = -1;
+  }
   VerrouInstance& operator=(VerrouInstance&&) = delete;
   VerrouInstance(const VerrouInstance&) = delete;
   // Records the bound port for a later second start.
   void noter_port(std::uint16_t port);
 
  private:
+  int dossier_;
   int fd_;
 };
 
-// The running instance: the port it wrote (absent while it has not bound yet).
+// The running instance: the port it wrote (absent while it has not bound yet, or when its
+// `zarn.verrou` was removed under it: `fichier_retire`).
 struct InstanceEnCours {
   std::optional<std::uint16_t> port;
+  bool fichier_retire = false;
 };
 
 // The lock, or the instance that holds it. An error text when the file cannot be opened.

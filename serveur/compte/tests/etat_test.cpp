@@ -98,7 +98,7 @@ TEST(EtatCompte, AdresseAuDemarrage) {
     journal::Capture capture;
     auto etat = creer_etat_compte(rep.chemin(), std::make_shared<CoffreMemoire>(), nullptr, 1, false);
     EXPECT_EQ(etat->infos.adresse, c.adresse);
-    EXPECT_EQ(capture.contient("ZARN_NUAGE_ADRESSE refusée (https:// ou http:// local seulement)"), c.refusee);
+    EXPECT_EQ(capture.contient("ZARN_NUAGE_ADRESSE refusée ("), c.refusee);
     EXPECT_EQ(statut_compte(*etat).adresse_refusee,
               c.refusee ? std::optional<std::string>("ZARN_NUAGE_ADRESSE") : std::nullopt);
     etat->infos.adresse = "https://nuage.exemple";

@@ -10,6 +10,7 @@
 #include "noyau/journal.hpp"
 #include "serveur/config/adresses_services.hpp"
 #include "serveur/config/fichiers.hpp"
+#include "types/url.hpp"
 
 using namespace zarn::config;
 
@@ -85,7 +86,7 @@ TEST(Config, LectureDeGoogleJson) {
 TEST(Config, AdresseNuage) {
   struct Cas {
     std::optional<std::string> fichier, variable, attendu;
-    bool refusee = false;  // the variable was read and refused: no address, and the reason
+    std::string refus;  // the variable was read and refused: no address, and this reason
   };
   std::vector<Cas> cas{
       {"", "https://nuage.ex///", "https://nuage.ex"},
@@ -93,9 +94,19 @@ TEST(Config, AdresseNuage) {
       // The file's address wins: the variable is not even judged.
       {"https://fichier.ex", "http://exemple.fr", "https://fichier.ex"},
       {{}, "  https://nuage.ex  ", "https://nuage.ex"},
-      {{}, "https://a b.ex", {}, true},
-      {{}, "http://exemple.fr", {}, true},
-      {"", "ftp://127.0.0.1:9", {}, true},
+      {{}, "https://a b.ex", {}, "espace ou caractère de contrôle dans l'adresse"},
+      {{}, "http://exemple.fr", {}, std::string(zarn::RAISON_HTTP_DISTANT)},
+      {"", "ftp://127.0.0.1:9", {}, std::string(zarn::RAISON_SCHEMA)},
+      {{},
+       "http://127.0.0.1:9000/v1",
+       {},
+       "une adresse http:// locale s'arrête à son port : ni chemin, ni requête, ni fragment"},
+      {{}, "https://nuage.ex%2Fautre.ex", {}, "hôte écrit avec des % : écrivez-le en clair"},
+      // An internationalised name is called by its ASCII form, from the file as from the variable.
+      {"https://bücher.ex/v1", {}, "https://xn--bcher-kva.ex/v1"},
+      {{}, "https://bücher.ex/", "https://xn--bcher-kva.ex"},
+      // A file's address the rule refuses is no address: the variable decides.
+      {"https://fichier%40autre.ex", "https://variable.ex", "https://variable.ex"},
       {{}, "http://127.0.0.1:9000/", "http://127.0.0.1:9000"},
       {"", "   ", ""},
       {{}, {}, {}},
@@ -107,11 +118,11 @@ TEST(Config, AdresseNuage) {
     ReglagesCompte compte;
     compte.adresse = c.fichier;
     const auto a = adresse_nuage(compte, c.variable);
-    ASSERT_EQ(a.has_value(), !c.refusee);
+    ASSERT_EQ(a.has_value(), c.refus.empty());
     if (a) {
       EXPECT_EQ(*a, c.attendu);
     } else {
-      EXPECT_EQ(a.error(), "https:// ou http:// local seulement");
+      EXPECT_EQ(a.error(), c.refus);
     }
   }
   // A variable that does not read is refused too, unless the file's address wins.
@@ -181,16 +192,30 @@ TEST(Config, AdresseDeServiceRefuseeCoupeLeService) {
   struct Cas {
     std::optional<std::string> a, b;  // absent: unset
     std::optional<std::vector<std::optional<std::string>>> attendu;
-    std::string refusees;  // the refusal's names, when refused
+    std::string refusees;             // the refusal's names, when refused
+    std::vector<std::string> lignes;  // then logged, one a variable: its name and why
   };
   const std::vector<Cas> cas{
       {{}, {}, std::vector<std::optional<std::string>>{std::nullopt, std::nullopt}, ""},
       {"http://127.0.0.1:5050/", "  https://api.ex/v1 ",
        std::vector<std::optional<std::string>>{"http://127.0.0.1:5050", "https://api.ex/v1"}, ""},
       {"", "/", std::vector<std::optional<std::string>>{std::nullopt, std::nullopt}, ""},
-      {"http://example.com:9", "http://127.0.0.1:5050", std::nullopt, A},
-      {"http://127.0.0.1:5050", "ftp://127.0.0.1:9", std::nullopt, B},
-      {"n'importe quoi", "https://a b", std::nullopt, std::string(A) + ", " + B},
+      {"http://example.com:9",
+       "http://127.0.0.1:5050",
+       std::nullopt,
+       A,
+       {std::string(A) + " refusée (" + std::string(zarn::RAISON_HTTP_DISTANT) + ") : la suite"}},
+      {"http://127.0.0.1:5050",
+       "ftp://127.0.0.1:9",
+       std::nullopt,
+       B,
+       {std::string(B) + " refusée (" + std::string(zarn::RAISON_SCHEMA) + ") : la suite"}},
+      {"n'importe quoi",
+       "https://a b",
+       std::nullopt,
+       std::string(A) + ", " + B,
+       {std::string(A) + " refusée (" + std::string(zarn::RAISON_SCHEMA) + ") : la suite",
+        std::string(B) + " refusée (espace ou caractère de contrôle dans l'adresse) : la suite"}},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.a.value_or("(absente)") + " / " + c.b.value_or("(absente)"));
@@ -208,10 +233,8 @@ TEST(Config, AdresseDeServiceRefuseeCoupeLeService) {
       continue;
     }
     EXPECT_EQ(lues.error().variables, c.refusees);
-    for (const char* nom : {A, B})
-      EXPECT_EQ(capture.contient(std::string(nom) + " refusée (https:// ou http:// local seulement) : la suite"),
-                c.refusees.find(nom) != std::string::npos)
-          << nom;
+    EXPECT_EQ(capture.evenements().size(), c.lignes.size());
+    for (const auto& ligne : c.lignes) EXPECT_TRUE(capture.contient(ligne)) << ligne;
   }
   // One variable: its address, else the service's own; refused, nothing.
   setenv(A, "", 1);

@@ -8,6 +8,7 @@
 #include "kit_test/faux_serveur.hpp"
 #include "noyau/environnement.hpp"
 #include "serveur/ia/tests/environnement_ia.hpp"
+#include "types/url.hpp"
 
 namespace zarn {
 namespace {
@@ -463,14 +464,19 @@ TEST(FournisseurEnvironnement, AdresseDeTest) {
     ASSERT_TRUE((*f)->fournisseur->discuter(TailleModele::Petit, MESSAGES, "fr"));
     EXPECT_EQ(faux.requetes().at(0).cible, "/v1/messages");
   }
-  for (const char* refusee : {"http://exemple.org", "ftp://127.0.0.1:9", "https:// a"}) {
+  for (const auto& [refusee, raison] : std::vector<std::pair<std::string, std::string>>{
+           {"http://exemple.org", std::string(RAISON_HTTP_DISTANT)},
+           {"ftp://127.0.0.1:9", std::string(RAISON_SCHEMA)},
+           {"https:// a", "espace ou caractère de contrôle dans l'adresse"},
+           {"http://127.0.0.1:9/v1",
+            "une adresse http:// locale s'arrête à son port : ni chemin, ni requête, ni fragment"}}) {
     Variable b("ZARN_FOURNISSEUR_ADRESSE", refusee);
     auto f = fournisseur_environnement();
     ASSERT_FALSE(f) << refusee;
     EXPECT_EQ(f.error().code, REFUS_ADRESSE);
-    EXPECT_EQ(f.error().message,
-              "ZARN_FOURNISSEUR_ADRESSE refusée (https:// ou http:// local seulement) : l'agent claude n'est pas "
-              "branché, pour que la clé et le texte ne partent pas à son adresse publique");
+    EXPECT_EQ(f.error().message, "ZARN_FOURNISSEUR_ADRESSE refusée (" + raison +
+                                     ") : l'agent claude n'est pas branché, pour que la clé et le texte ne partent pas "
+                                     "à son adresse publique");
   }
   for (const char* vide : {"", "  ", "/"}) {
     Variable b("ZARN_FOURNISSEUR_ADRESSE", vide);

@@ -1,7 +1,10 @@
 #include "serveur/lancement/instance.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -21,7 +24,28 @@ TEST(Instance, UnSeulVerrouParDossierEtLePortNote) {
   auto second = prendre_verrou(d.chemin());
   ASSERT_TRUE(std::holds_alternative<InstanceEnCours>(second));
   EXPECT_EQ(std::get<InstanceEnCours>(second).port, 43210);
+  // The file removed under the holder: the folder stays locked, and nothing is created in it.
+  std::filesystem::remove(d.chemin() / FICHIER_VERROU);
+  auto sans_fichier = prendre_verrou(d.chemin());
+  ASSERT_TRUE(std::holds_alternative<InstanceEnCours>(sans_fichier));
+  EXPECT_TRUE(std::get<InstanceEnCours>(sans_fichier).fichier_retire);
+  EXPECT_FALSE(std::get<InstanceEnCours>(sans_fichier).port);
+  EXPECT_FALSE(std::filesystem::exists(d.chemin() / FICHIER_VERROU));
   premier = InstanceEnCours{};  // releases the lock
+  EXPECT_TRUE(std::holds_alternative<VerrouInstance>(prendre_verrou(d.chemin())));
+}
+
+// An earlier version locks only the file: it is found all the same, with the port it wrote.
+TEST(Instance, UnZarnQuiNeTientQueLeFichierEstTrouve) {
+  zarn::test::RepertoireTemporaire d;
+  const int fd = ::open((d.chemin() / FICHIER_VERROU).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  ASSERT_EQ(::write(fd, "4711", 4), 4);
+  auto trouve = prendre_verrou(d.chemin());
+  ASSERT_TRUE(std::holds_alternative<InstanceEnCours>(trouve));
+  EXPECT_EQ(std::get<InstanceEnCours>(trouve).port, 4711);
+  ::close(fd);
   EXPECT_TRUE(std::holds_alternative<VerrouInstance>(prendre_verrou(d.chemin())));
 }
 

@@ -133,6 +133,10 @@ TEST(Annonce, RegleDeLAdresseDeMiseAJour) {
       // not start the engine.
       {"https://maj.example/version.json?canal=essai#v", "https://maj.example/version.json?canal=essai#v"},
       {"https://[::1/version.json", std::nullopt},
+      // An internationalised host is checked by its ASCII form; an escaped one is refused.
+      {"https://bücher.example/version.json", "https://xn--bcher-kva.example/version.json"},
+      {"https://maj.example%2Fautre.example/version.json", std::nullopt},
+      {"https://maj.example\uff20autre.example/version.json", std::nullopt},
       {"https://[::1]:8443/version.json", "https://[::1]:8443/version.json"},
       {"https:///version.json", std::nullopt},
       {"https://maj.example/\x01version.json", std::nullopt},
@@ -162,14 +166,14 @@ TEST(Annonce, RegleDeLAdresseDeMiseAJour) {
   EXPECT_EQ(config::adresse_maj(std::nullopt), std::nullopt);
   int avertissements = 0, illisibles = 0;
   for (const auto& e : capture.evenements()) {
-    avertissements +=
-        e.niveau == journal::Niveau::Warn && e.message == "adresse de mise à jour refusée (https:// seulement)";
+    avertissements += e.niveau == journal::Niveau::Warn && e.message.starts_with("ZARN_MAJ_ADRESSE refusée (") &&
+                      e.message.ends_with(") : Zarn ne cherche de nouvelle version nulle part");
     illisibles += e.niveau == journal::Niveau::Warn &&
                   e.message ==
                       "ZARN_MAJ_ADRESSE refusée (valeur illisible : ce n'est pas du texte UTF-8) : Zarn ne "
                       "cherche de nouvelle version nulle part";
   }
-  EXPECT_EQ(avertissements, refusees) << "one warning per refused non-blank address";
+  EXPECT_EQ(avertissements, refusees + 1) << "one warning per refused non-blank address, and the unreadable one";
   EXPECT_EQ(illisibles, 1);
 }
 

@@ -1,8 +1,10 @@
 // The cloud service's address, checked here by the server's own rule before anything is sent:
 // https and a URI as RFC 3986 writes it (a character outside ASCII standing for its
 // percent-encoded bytes), with a host (a name, an IPv4 address or an IPv6 literal) and no user,
-// query or fragment; or http to this computer only (127.0.0.1, localhost or [::1]). No blank or
-// control character anywhere; a port, if any, from 1 to 65535. Both sides run
+// query or fragment; or http to this computer only (127.0.0.1, localhost or [::1]). A host name
+// holds no percent escape; one written with characters outside ASCII must have an ASCII form
+// (IDNA, as the browser reads it) made of letters, digits and hyphens. No blank or control
+// character anywhere; a port, if any, from 1 to 65535. Both sides run
 // types/tests/adresses_nuage.json.
 const BLANCS = /\p{White_Space}/u;
 const CONTROLES = /\p{Cc}/u;
@@ -13,7 +15,7 @@ const LOCAUX = ['127.0.0.1', 'localhost', '[::1]'];
 // RFC 3986's pieces: a host name, then the path's segments (which may hold ":" and "@").
 const ECHAPPE = '%[0-9A-Fa-f]{2}';
 const HORS_ASCII = '[^\\x00-\\x7f]';
-const NOM = `(?:[A-Za-z0-9\\-._~!$&'()*+,;=]|${ECHAPPE}|${HORS_ASCII})+`;
+const NOM = `(?:[A-Za-z0-9\\-._~!$&'()*+,;=]|${HORS_ASCII})+`;
 const SEGMENT = `(?:[A-Za-z0-9\\-._~!$&'()*+,;=:@]|${ECHAPPE}|${HORS_ASCII})*`;
 const ADRESSE_HTTPS = new RegExp(`^(${NOM}|\\[[^\\]]*\\])(?::([^/]*))?((?:/${SEGMENT})*)$`, 'u');
 
@@ -37,6 +39,18 @@ function ipv6_valide(texte: string): boolean {
   return moities.length === 2 ? n <= 7 : n === 8;
 }
 
+// An internationalised name's ASCII form, label by label: 1 to 63 letters, digits and hyphens,
+// no hyphen at either end.
+function nom_international_valide(hote: string): boolean {
+  let ascii: string;
+  try {
+    ascii = new URL(`https://${hote}/`).hostname;
+  } catch {
+    return false;
+  }
+  return ascii.length <= 253 && ascii.split('.').every((e) => /^[a-z0-9](?:[a-z0-9-]{0,61}[a-z0-9])?$/i.test(e));
+}
+
 export function adresse_nuage_valide(a: string): boolean {
   // A lone surrogate is no character: the server refuses text that is not UTF-8.
   if (/\p{Cs}/u.test(a) || BLANCS.test(a) || CONTROLES.test(a)) return false;
@@ -45,6 +59,7 @@ export function adresse_nuage_valide(a: string): boolean {
     if (!lue) return false;
     const [, hote, port] = lue;
     if (hote.startsWith('[') && !ipv6_valide(hote.slice(1, -1))) return false;
+    if (new RegExp(HORS_ASCII, 'u').test(hote) && !nom_international_valide(hote)) return false;
     return port === undefined || port_valide(port);
   }
   if (!a.startsWith(HTTP)) return false;
