@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "noyau/journal.hpp"
 #include "serveur/lancement/demarrage.hpp"
 #include "serveur/lancement/memoire.hpp"
+#include "serveur/plateforme/capture_enfant.hpp"
 #include "serveur/plateforme/ouvreur.hpp"
 
 int main(int argc, char** argv) {
@@ -21,6 +23,9 @@ int main(int argc, char** argv) {
   // The PDF reader's child: nothing of the studio starts, no log, no data directory.
   if (argc == 3 && std::string_view(argv[1]) == ARGUMENT_LECTEUR_PDF)
     return servir_lecteur_pdf(argv[2], lecteur_pdf::lire_par_module);
+  // The sound capture's child: the same, its stream written on standard output.
+  if (argc >= 3 && std::string_view(argv[1]) == ARGUMENT_CAPTURE_SON)
+    return servir_capture_son(std::span<char* const>(argv + 2, static_cast<std::size_t>(argc - 2)));
   // Before any thread exists: the allocator's arenas, and only the headless wait sees Ctrl-C and
   // SIGTERM.
   lancement::regler_memoire();
