@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,8 +23,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::string_view(argv[1]) == ARGUMENT_LECTEUR_PDF)
     return servir_lecteur_pdf(argv[2], lecteur_pdf::lire_par_module);
   // The sound capture's child: the same, its stream written on standard output.
-  if (argc >= 3 && std::string_view(argv[1]) == ARGUMENT_CAPTURE_SON)
-    return servir_capture_son(std::span<char* const>(argv + 2, static_cast<std::size_t>(argc - 2)));
+  if (const auto capture = servir_si_capture_son(argc, argv)) return *capture;
   // Before any thread exists: the allocator's arenas, and only the headless wait sees Ctrl-C and
   // SIGTERM.
   lancement::regler_memoire();

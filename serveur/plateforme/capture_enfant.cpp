@@ -118,4 +118,9 @@ int servir_capture_son(std::span<char* const> arguments) {
   return 0;
 }
 
+std::optional<int> servir_si_capture_son(int argc, char** argv) {
+  if (argc < 2 || std::string_view(argv[1]) != ARGUMENT_CAPTURE_SON) return std::nullopt;
+  return servir_capture_son(std::span<char* const>(argv + 2, static_cast<std::size_t>(argc - 2)));
+}
+
 }  // namespace zarn

@@ -7,6 +7,7 @@
 // studio reads them and can always end the child. <pid> is the process that started it.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -29,5 +30,10 @@ inline constexpr std::uint32_t LONGUEUR_MAX = 1u << 20;
 // The capture mode's body, given the arguments after ARGUMENT_CAPTURE_SON. The process's exit
 // status. The child dies with the process named first, and does nothing when it has gone.
 int servir_capture_son(std::span<char* const> arguments);
+
+// The capture mode when the program was started as the capture's child (its first argument is
+// ARGUMENT_CAPTURE_SON): its exit status; nothing otherwise. Every program that runs the server
+// calls it first, since the server starts the running program as that child.
+std::optional<int> servir_si_capture_son(int argc, char** argv);
 
 }  // namespace zarn
