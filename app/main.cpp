@@ -14,6 +14,7 @@
 #include "noyau/journal.hpp"
 #include "serveur/lancement/demarrage.hpp"
 #include "serveur/lancement/memoire.hpp"
+#include "serveur/plateforme/capture_enfant.hpp"
 #include "serveur/plateforme/ouvreur.hpp"
 
 int main(int argc, char** argv) {
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
   // The PDF reader's child: nothing of the studio starts, no log, no data directory.
   if (argc == 3 && std::string_view(argv[1]) == ARGUMENT_LECTEUR_PDF)
     return servir_lecteur_pdf(argv[2], lecteur_pdf::lire_par_module);
+  // The sound capture's child: the same, its stream written on standard output.
+  if (const auto capture = servir_si_capture_son(argc, argv)) return *capture;
   // Before any thread exists: the allocator's arenas, and only the headless wait sees Ctrl-C and
   // SIGTERM.
   lancement::regler_memoire();

@@ -1,5 +1,6 @@
 #include "kit_test/son_prive.hpp"
 
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <fstream>
@@ -37,6 +38,14 @@ void mot(std::ofstream& f, std::uint32_t v, int octets) {
 }
 
 }  // namespace
+
+std::vector<float> ton(double secondes, double frequence) {
+  std::vector<float> trames(static_cast<std::size_t>(secondes * 48000) * 2);
+  for (std::size_t i = 0; i < trames.size() / 2; ++i)
+    trames[2 * i] = trames[2 * i + 1] =
+        static_cast<float>(0.5 * std::sin(2 * M_PI * frequence * static_cast<double>(i) / 48000));
+  return trames;
+}
 
 void ecrire_wav(const fs::path& chemin, const std::vector<float>& trames, unsigned taux) {
   std::ofstream f(chemin, std::ios::binary);

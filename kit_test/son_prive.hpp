@@ -38,6 +38,9 @@ class SonPrive {
 // kit_test/son_prive.sh in the source tree.
 std::filesystem::path script_son_prive();
 
+// A sine tone at half the full scale: interleaved stereo frames at 48 kHz.
+std::vector<float> ton(double secondes, double frequence = 440);
+
 // A 16-bit PCM WAV file of interleaved stereo frames in [-1, 1] at `taux` Hz.
 void ecrire_wav(const std::filesystem::path& chemin, const std::vector<float>& trames, unsigned taux = 48000);
 

@@ -7,6 +7,7 @@
 
 #include "app/entree.hpp"
 #include "serveur/lancement/demarrage.hpp"
+#include "serveur/plateforme/capture_enfant.hpp"
 
 namespace zarn {
 

@@ -13,8 +13,10 @@
 #include "noyau/journal.hpp"
 #include "serveur/plateforme/tests/coffre_retenu.hpp"
 
-int main() {
+int main(int argc, char** argv) {
   using namespace zarn;
+  // The server starts the running program as its sound capture's child.
+  if (const auto capture = zarn::servir_si_capture_son(argc, argv)) return *capture;
   journal::installer();
   lancement::bloquer_signaux_arret();
   const auto entree = lire_variable("ZARN_COFFRE_RETENU").value_or("");

@@ -59,7 +59,9 @@ std::optional<essai::ScriptDictee> lire_script(const std::string& texte) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // The server starts the running program as its sound capture's child.
+  if (const auto capture = zarn::servir_si_capture_son(argc, argv)) return *capture;
   journal::installer();
   lancement::bloquer_signaux_arret();
   auto script = lire_script(lire_variable("ZARN_DICTEE_SCRIPT").value_or("{}"));

@@ -15,8 +15,10 @@
 #include "noyau/journal.hpp"
 #include "serveur/mise_a_jour/moteur.hpp"
 
-int main() {
+int main(int argc, char** argv) {
   using namespace zarn;
+  // The server starts the running program as its sound capture's child.
+  if (const auto capture = zarn::servir_si_capture_son(argc, argv)) return *capture;
   journal::installer();
   lancement::bloquer_signaux_arret();
   const auto dossier = lire_variable("ZARN_MAJ_DOSSIER");

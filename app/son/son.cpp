@@ -1,6 +1,7 @@
 // The sound module: the capture streams of the machine's sound server (PulseAudio, or PipeWire
-// through the same protocol, through the client library's threaded main loop) and the offline
-// recogniser (PocketSphinx), behind the plain C table of serveur/plateforme/appel_son.hpp.
+// through the same protocol, through the client library's threaded main loop), opened by the
+// capture child (serveur/plateforme/capture_enfant.hpp), and the offline recogniser
+// (PocketSphinx), behind the plain C table of serveur/plateforme/appel_son.hpp.
 #include <pocketsphinx.h>
 #include <pulse/pulseaudio.h>
 #include <sphinxbase/err.h>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "serveur/plateforme/appel_son.hpp"
 
@@ -41,7 +43,8 @@ struct ZarnCapture {
   pa_threaded_mainloop* boucle = nullptr;
   pa_context* contexte = nullptr;
   pa_stream* flux = nullptr;
-  bool tenu = false;
+  // The last fragment, copied out of the stream.
+  std::vector<char> copie;
 
   // Woken by the loop's thread on every change of state and every readable fragment.
   std::mutex m;
@@ -178,20 +181,21 @@ ZarnCapture* capture_ouvrir(const ZarnOptionsCapture* options, ZarnEchecSon* ech
 void capture_fermer(ZarnCapture* c) { delete c; }
 
 int capture_regarder(ZarnCapture* c, const void** donnees, std::size_t* octets, ZarnEchecSon* echec) {
-  ZarnCapture::Verrou v(c->boucle);
-  if (const Echec e = c->vivant()) return remplir(echec, e);
   *donnees = nullptr;
   *octets = 0;
-  if (pa_stream_peek(c->flux, donnees, octets) < 0) return remplir(echec, c->echec());
-  c->tenu = *octets > 0;
-  return 0;
-}
-
-int capture_liberer(ZarnCapture* c, ZarnEchecSon* echec) {
   ZarnCapture::Verrou v(c->boucle);
-  if (!c->tenu) return 0;
-  c->tenu = false;
+  if (const Echec e = c->vivant()) return remplir(echec, e);
+  const void* lu = nullptr;
+  std::size_t n = 0;
+  if (pa_stream_peek(c->flux, &lu, &n) < 0) return remplir(echec, c->echec());
+  if (n == 0) return 0;
+  // A peeked fragment is the server's shared memory: when the server goes, the loop frees it under
+  // its lock and first waits for every holder to let go, so one held past the lock (by a reader
+  // that needs the lock to drop it) would stop both for good. It is copied and dropped at once.
+  if (lu) c->copie.assign(static_cast<const char*>(lu), static_cast<const char*>(lu) + n);
   if (pa_stream_drop(c->flux) < 0) return remplir(echec, c->echec());
+  *donnees = lu ? c->copie.data() : nullptr;
+  *octets = n;
   return 0;
 }
 
@@ -265,7 +269,6 @@ constexpr ZarnModuleSon TABLE{.version = ZARN_SON_VERSION,
                               .capture_ouvrir = capture_ouvrir,
                               .capture_fermer = capture_fermer,
                               .capture_regarder = capture_regarder,
-                              .capture_liberer = capture_liberer,
                               .capture_attendre = capture_attendre,
                               .decodeur_creer = decodeur_creer,
                               .decodeur_liberer = decodeur_liberer,

@@ -42,7 +42,7 @@ class MicroPulse final : public SourceVoix {
       deja_ += n * sizeof(std::int16_t);
       if (m->octets - deja_ < sizeof(std::int16_t)) {
         deja_ = 0;
-        if (auto ok = capture_->liberer(); !ok) return tl::unexpected(echec(ok.error()));
+        capture_->liberer();
       }
     }
     return lus;
@@ -70,8 +70,9 @@ std::string_view code_erreur_pulse(int code) {
   }
 }
 
-OuvrirSourceVoix ouvrir_micro_pulse(std::optional<std::string> serveur) {
-  return [serveur = std::move(serveur)]() -> ResultatMoteur<std::unique_ptr<SourceVoix>> {
+OuvrirSourceVoix ouvrir_micro_pulse(std::optional<std::string> serveur, std::filesystem::path programme) {
+  return [serveur = std::move(serveur),
+          programme = std::move(programme)]() -> ResultatMoteur<std::unique_ptr<SourceVoix>> {
     OptionsCapturePulse o;
     o.appareil = "@DEFAULT_SOURCE@";
     o.nom = "Dictée";
@@ -80,6 +81,7 @@ OuvrirSourceVoix ouvrir_micro_pulse(std::optional<std::string> serveur) {
     o.canaux = 1;
     o.octets_fragment = OCTETS_FRAGMENT;
     o.serveur = serveur;
+    o.programme = programme;
     auto capture = CapturePulse::ouvrir(o);
     if (!capture) return tl::unexpected(echec(capture.error()));
     return std::unique_ptr<SourceVoix>(std::make_unique<MicroPulse>(std::move(*capture)));

@@ -9,7 +9,7 @@
 extern "C" {
 
 // Raised whenever the layout below changes; the loader refuses a module of another version.
-inline constexpr int ZARN_SON_VERSION = 1;
+inline constexpr int ZARN_SON_VERSION = 2;
 
 struct ZarnOptionsCapture {
   const char* appareil;  // "@DEFAULT_SOURCE@", "@DEFAULT_MONITOR@"…
@@ -36,10 +36,9 @@ struct ZarnModuleSon {
   // Null on failure, `echec` filled.
   ZarnCapture* (*capture_ouvrir)(const ZarnOptionsCapture* options, ZarnEchecSon* echec);
   void (*capture_fermer)(ZarnCapture* capture);
-  // 0 with the next fragment (0 bytes when none is ready; no data with a length is a hole), or
-  // the error number with `echec` filled.
+  // 0 with the next fragment, taken from the stream (0 bytes when none is ready; no data with a
+  // length is a hole) and valid until the next call, or the error number with `echec` filled.
   int (*capture_regarder)(ZarnCapture* capture, const void** donnees, std::size_t* octets, ZarnEchecSon* echec);
-  int (*capture_liberer)(ZarnCapture* capture, ZarnEchecSon* echec);
   void (*capture_attendre)(ZarnCapture* capture, std::int64_t millisecondes);
 
   // One recogniser over a model's three files; null when the model does not load.

@@ -1,9 +1,11 @@
 #pragma once
 // A recording stream of the machine's sound server (PulseAudio, or PipeWire through the same
-// protocol), through the client library's threaded main loop. Shared by the features that
-// capture sound; each one says which device, which format and how small the fragments are.
+// protocol), captured by a child program (serveur/plateforme/capture_enfant.hpp) so that the
+// sound server's client library can never hold the studio. Shared by the features that capture
+// sound; each one says which device, which format and how small the fragments are.
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +22,10 @@ struct OptionsCapturePulse {
   std::uint8_t canaux = 2;
   std::uint32_t octets_fragment = 0;   // the server's fragment size; 0 leaves it to the server
   std::optional<std::string> serveur;  // none: the one the environment names
+  std::filesystem::path programme;     // a program with the capture mode; empty: the running one
+  // How long the child may take to have its stream running (its own set-up gives up after 5 s to
+  // connect and 5 s for the stream to start); past it, the child is ended.
+  std::chrono::milliseconds delai{15'000};
 };
 
 // A failure with the library's error number (PA_ERR_…) and its text.
@@ -36,17 +42,17 @@ struct MorceauPulse {
 
 class CapturePulse {
  public:
-  // One set-up attempt, bounded in time (5 s to connect, 5 s for the stream to start). Never
-  // starts a sound server of its own.
+  // One set-up attempt, bounded in time (`delai`). Never starts a sound server of its own.
   static tl::expected<std::unique_ptr<CapturePulse>, EchecPulse> ouvrir(const OptionsCapturePulse& options);
   ~CapturePulse();
   CapturePulse(const CapturePulse&) = delete;
   CapturePulse& operator=(const CapturePulse&) = delete;
 
-  // The next fragment (0 bytes when none is ready); a failed server or stream is an error.
+  // The next fragment (0 bytes when none is ready), the same one until `liberer`; a failed
+  // server or stream, or a child that ended, is an error.
   tl::expected<MorceauPulse, EchecPulse> regarder();
-  // Gives the fragment of the last `regarder` back to the stream.
-  tl::expected<void, EchecPulse> liberer();
+  // Done with the fragment of the last `regarder`.
+  void liberer();
   // Blocks until data may be readable, the stream or the server changed state, or `delai` passed.
   void attendre(std::chrono::milliseconds delai);
 

@@ -25,7 +25,7 @@ class SourcePulse final : public SourceAudio {
     if (morceau->octets == 0) return 0u;  // nothing ready
     const auto trames = static_cast<std::uint32_t>(morceau->octets / OCTETS_TRAME);
     if (trames == 0) {  // less than a frame: nothing to read, but it must leave the stream
-      if (auto ok = capture_->liberer(); !ok) return erreur(ok.error());
+      capture_->liberer();
       return 0u;
     }
     // A hole in the stream (no data but a length) is that much silence.
@@ -41,7 +41,7 @@ class SourcePulse final : public SourceAudio {
   Resultat<void> rendre(std::uint32_t) override {
     if (!tenu_) return {};
     tenu_.reset();
-    if (auto ok = capture_->liberer(); !ok) return erreur(ok.error());
+    capture_->liberer();
     return {};
   }
 

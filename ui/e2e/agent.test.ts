@@ -233,14 +233,21 @@ describe('agent corner', () => {
       ['en', 'list branches', 'List the branches', 'liste mes branches'],
     ];
     let langue = '';
+    let tapee = '';
     const palette = page.locator('.panneau-palette');
+    const champ = palette.locator('#palette-phrase');
     for (const [l, phrase, libelle, exemple] of cas) {
       if (l !== langue) {
         langue = l;
         await ouvrir(page, zarn, `#/m/${m}`, { 'zarn-langue': l });
         await page.locator('.coin .coin-bouton').first().click();
+        // The phrase typed before the reload comes back as the field's draft, a moment after the
+        // field shows. The next is typed once it did: typed before, it could come back between the
+        // field's selection and the typing (two steps here) and join the two.
+        if (tapee) await expect.poll(() => champ.inputValue()).toBe(tapee);
       }
-      await palette.locator('#palette-phrase').fill(phrase);
+      await champ.fill(phrase);
+      tapee = phrase;
       const commande = palette.locator('.palette-commande', { has: page.getByText(libelle, { exact: true }) });
       await expect.poll(() => commande.locator('.palette-exemple').allTextContents(), { message: `${l} « ${phrase} »` }).toEqual([exemple]);
     }

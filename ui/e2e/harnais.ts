@@ -21,7 +21,9 @@ export const ARTEFACTS = join(BUILD, 'artefacts', 'ui');
 
 // garde l'espace ordinaire : des scripts attendent cette ligne telle quelle.
 const BANNIERE = 'Ouvre Zarn dans le navigateur : ';
-const ATTENTE_BANNIERE_MS = Number(process.env.ZARN_E2E_ATTENTE ?? 8000);
+// A guard against a start that never says it serves, generous for a loaded machine: a start that
+// fails ends sooner, with its reason.
+const ATTENTE_BANNIERE_MS = Number(process.env.ZARN_E2E_ATTENTE ?? 60000);
 // Provider keys never reach a test.
 const CLES_FOURNISSEURS = [
   'ZARN_FOURNISSEUR',

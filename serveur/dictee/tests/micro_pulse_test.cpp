@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "kit_test/processus.hpp"
 #include "kit_test/repertoire.hpp"
 #include "kit_test/son_prive.hpp"
 #include "serveur/dictee/micro_pulse.hpp"
@@ -10,9 +11,13 @@
 
 using namespace zarn;
 using namespace zarn::dictee;
-using namespace std::chrono_literals;
 
 namespace {
+
+// A guard against an event that never comes, generous for a loaded machine (loading the model, the
+// capture's child and the recognition all slow down with it): a test whose event comes pays
+// nothing for it, and a stuck engine never gives it.
+constexpr auto GARDE = zarn::test::Processus::GARDE;
 
 // The sound server the microphone connects to, changed by the test between daemons.
 class ServeurCourant {
@@ -45,7 +50,7 @@ std::filesystem::path wav_parole(const std::filesystem::path& dossier) {
 // Plays the recording into the daemon's output, which its default source (the monitor) captures.
 void dire(const zarn::test::SonPrive& son, const std::filesystem::path& wav) {
   auto lecteur = son.jouer(wav);
-  ASSERT_EQ(lecteur->attendre_fin(20s), 0);
+  ASSERT_EQ(lecteur->attendre_fin(GARDE), 0);
 }
 
 }  // namespace
@@ -61,30 +66,30 @@ TEST(DicteeLinux, MicroDUnServeurDeSonPrive) {
   serveur->changer(son->serveur());
   auto moteur = MoteurLinux::lancer(
       std::make_shared<ReconnaisseursSphinx>(std::string(DOSSIER_MODELES_SPHINX), std::filesystem::path()),
-      [serveur] { return ouvrir_micro_pulse(serveur->lire())(); });
+      [serveur] { return ouvrir_micro_pulse(serveur->lire(), zarn::test::binaire_zarn())(); });
   essai::Collecte c;
 
   moteur->commencer(1, "en", c.rappel());
-  ASSERT_EQ(c.attendre(1, 20s), std::vector<std::string>{"1 pret"});
+  ASSERT_EQ(c.attendre(1, GARDE), std::vector<std::string>{"1 pret"});
   dire(*son, wav);
-  auto final = c.attendre_ligne("1 final", 20s);
+  auto final = c.attendre_ligne("1 final", GARDE);
   ASSERT_TRUE(final) << ::testing::PrintToString(c.lignes());
   EXPECT_EQ(*final, "1 final «" + std::string(essai::TEXTE_ENREGISTRE) + "» ms");
 
   son.reset();  // the sound server goes away mid-session
-  EXPECT_TRUE(c.attendre_ligne("1 erreur micro_absent", 20s)) << ::testing::PrintToString(c.lignes());
+  EXPECT_TRUE(c.attendre_ligne("1 erreur micro_absent", GARDE)) << ::testing::PrintToString(c.lignes());
 
   moteur->commencer(2, "en", c.rappel());
-  EXPECT_TRUE(c.attendre_ligne("2 erreur micro_absent", 20s)) << ::testing::PrintToString(c.lignes());
+  EXPECT_TRUE(c.attendre_ligne("2 erreur micro_absent", GARDE)) << ::testing::PrintToString(c.lignes());
 
   son = std::make_unique<zarn::test::SonPrive>();
   serveur->changer(son->serveur());
   moteur->commencer(3, "en", c.rappel());
-  ASSERT_TRUE(c.attendre_ligne("3 pret", 20s)) << ::testing::PrintToString(c.lignes());
+  ASSERT_TRUE(c.attendre_ligne("3 pret", GARDE)) << ::testing::PrintToString(c.lignes());
   dire(*son, wav);
-  final = c.attendre_ligne("3 final", 20s);
+  final = c.attendre_ligne("3 final", GARDE);
   ASSERT_TRUE(final) << ::testing::PrintToString(c.lignes());
   EXPECT_EQ(*final, "3 final «" + std::string(essai::TEXTE_ENREGISTRE) + "» ms");
   moteur->arreter(3);
-  EXPECT_TRUE(c.attendre_ligne("3 fin ms", 20s)) << ::testing::PrintToString(c.lignes());
+  EXPECT_TRUE(c.attendre_ligne("3 fin ms", GARDE)) << ::testing::PrintToString(c.lignes());
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -30,11 +31,13 @@ RequeteTest requete_flux(const AdresseDepart& a) {
   return r;
 }
 
-// User and system CPU time of a process, in clock ticks.
+// User and system CPU time of a process and of its children (the sound capture's among them), in
+// clock ticks.
 long temps_cpu(pid_t pid) {
   std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
   std::string ligne;
   std::getline(f, ligne);
+  if (ligne.empty()) return 0;
   std::istringstream champs(ligne.substr(ligne.rfind(')') + 2));
   std::string c;
   long utime = 0, stime = 0;
@@ -42,7 +45,13 @@ long temps_cpu(pid_t pid) {
     if (i == 14) utime = std::stol(c);
     if (i == 15) stime = std::stol(c);
   }
-  return utime + stime;
+  long total = utime + stime;
+  std::error_code ec;
+  for (const auto& fil : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream enfants(fil.path() / "children");
+    for (pid_t enfant; enfants >> enfant;) total += temps_cpu(enfant);
+  }
+  return total;
 }
 
 // Clicks at 120 BPM: 40 ms of a decaying 80 Hz tone every 500 ms, after 300 ms of silence.
