@@ -29,7 +29,9 @@ enum class CauseSynchro : std::uint8_t {
   Coffre,           // the vault refused a write
   CleAbsente,
   CleDifferente,
-  Interne,  // the engine itself (randomness, encryption, its own records)
+  EffacementIncertain,  // an erase whose delete got no answer: the store may have been emptied
+  EffacementInacheve,   // a store erased whose mark, that tells the other devices, is not there yet
+  Interne,              // the engine itself (randomness, encryption, its own records)
 };
 
 struct Erreur {

@@ -5,7 +5,9 @@
 // and erasing online while another device deleted or changed a row; then rows that clash on a
 // unique key, received in either order, the winner gone before it left its device, a session
 // pushed out and back with the ideas noted in it, and a losing text that reaches a device through
-// both stores. Each scenario ends with every device holding the same synchronised rows, compared
+// both stores; an erase whose mark does not follow its delete, one asked for without the key, a
+// device whose date runs a day or three behind, an erase mark owed while another Google account
+// is used. Each scenario ends with every device holding the same synchronised rows, compared
 // row by row in each device's database once its Zarn has stopped, and the kept texts the
 // scenario's losses explain, each once: no idea the author did not cause.
 #include <gtest/gtest.h>
@@ -38,6 +40,7 @@
 #include "noyau/synchro/ecriture_ligne.hpp"
 #include "noyau/synchro/horloge.hpp"
 #include "noyau/synchro/scellement.hpp"
+#include "types/base64.hpp"
 #include "types/image_svg.hpp"
 #include "types/json.hpp"
 
@@ -797,8 +800,9 @@ void effacement_coupe(Magasins& m, Appareils& v, bool drive, Coupure coupure, bo
   drive ? m.google.injecter(panne) : m.nuage.injecter(panne);
   if (drive) a.connecter_google();
   if (coupure == Coupure::ReponsePerdue) {
+    // Said as what happened: the store may have been emptied; the author may erase again.
     const auto s = a.json_de("POST", route);
-    EXPECT_EQ(s["erreur"], "hors_ligne");
+    EXPECT_EQ(s["erreur"], "effacement_incertain");
     EXPECT_EQ(s["connecte"], true);
   } else {
     // The request goes from a thread of its own: it never gets its answer.
@@ -862,6 +866,277 @@ void sortie_google_base_tenue_puis_autre_compte(Magasins& m, Appareils& v) {
   ASSERT_EQ(c.titres(), std::vector<std::string>{"Kaze"});
   EXPECT_EQ(c.json_de("GET", c.chemin("/scenes")).size(), 4u);
   EXPECT_EQ(c.texte("Le fleuve"), TEXTE_ORIGINE);
+}
+
+// The account's key from a device that holds it, as its words.
+std::string phrase_nuage(const Appareil& z) {
+  return json::lire(z.envoyer("GET", "/api/compte/cle").corps).value_or(Json::object()).value("phrase", "");
+}
+
+// The erase marks a store holds: its packets of no change, opened with the account's key (the
+// Drive's put together from their pieces).
+std::size_t marques_nuage(const FauxNuage& n, const std::string& phrase) {
+  const auto cle = synchro::lire_phrase_secours(phrase).value();
+  std::size_t marques = 0;
+  for (const auto& p : n.paquets()) {
+    const auto ouvert =
+        synchro::ouvrir_paquet(cle.donnees, lire_base64_standard(p.donnees).value_or(std::string()), p.appareil);
+    if (ouvert && *ouvert == "[]") ++marques;
+  }
+  return marques;
+}
+std::size_t marques_drive(const FauxGoogle& g, const std::string& phrase) {
+  const auto cle = synchro::lire_phrase_secours(phrase).value();
+  const auto fichiers = g.fichiers();
+  const auto propriete = [](const FichierFaux& f, const char* nom) {
+    return f.proprietes.is_object() ? f.proprietes.value(nom, std::string()) : std::string();
+  };
+  std::size_t marques = 0;
+  for (const auto& marqueur : fichiers) {
+    if (marqueur.nom != "zarn-m") continue;
+    std::map<int, std::string> morceaux;
+    for (const auto& f : fichiers)
+      if (f.nom == "zarn-c" && propriete(f, "p") == propriete(marqueur, "p"))
+        morceaux[std::stoi(propriete(f, "i"))] = f.contenu;
+    std::string scelle;
+    for (const auto& [rang, contenu] : morceaux) scelle += contenu;
+    const auto ouvert = synchro::ouvrir_paquet(cle.donnees, scelle, propriete(marqueur, "a"));
+    if (ouvert && *ouvert == "[]") ++marques;
+  }
+  return marques;
+}
+
+const char* const CINQ_SCENES[] = {"Le fleuve", "Le conseil", "La forge", "Le col", "Le retour"};
+
+// Every device holds the five scenes, with `texte` in the first.
+void cinq_scenes_partout(std::initializer_list<const Appareil*> appareils, const std::string& texte) {
+  for (const auto* z : appareils) {
+    ASSERT_EQ(z->titres(), std::vector<std::string>{"Kaze"});
+    EXPECT_EQ(z->json_de("GET", z->chemin("/scenes")).size(), 5u);
+    EXPECT_EQ(z->texte("Le fleuve"), texte);
+  }
+}
+
+// How the run after an erase whose mark was lost goes.
+enum class ApresMarquePerdue {
+  AutresPuisA,  // B and C sync meanwhile, then A's run
+  AAussitot,    // A's run at once
+  AReconnecte,  // B and C sync meanwhile, then the author signs A in again and syncs
+};
+
+// A writes five scenes and B a text in one of them; C holds the project too. A erases the online
+// data (the cloud's or the Drive's): every delete goes through, the mark's upload after them is
+// dropped. The erase says it is not finished, A stays signed in, and the store holds no mark. A's
+// next run posts the mark alone and signs A out, or, when the author signed A in again, posts it
+// before A's whole state. B and C sync again; D joins last and receives the five scenes with B's
+// text.
+void marque_perdue_apres_effacement(Magasins& m, Appareils& v, bool drive, ApresMarquePerdue apres) {
+  auto& a = nouvel_appareil(m, v);
+  auto& b = nouvel_appareil(m, v);
+  auto& c = nouvel_appareil(m, v);
+  const auto ecrire_projet = [&] {
+    for (const char* titre : CINQ_SCENES) a.scene(titre);
+    a.ecrire("Le fleuve", TEXTE_ORIGINE);
+  };
+  const auto synchroniser = [drive](const Appareil& z) { drive ? z.synchro_google() : z.synchro_nuage(); };
+  const auto rejoindre = [&](const Appareil& z, const Appareil* premier) {
+    drive ? z.rejoindre_google(premier) : z.rejoindre_nuage(m.nuage, premier);
+  };
+  if (drive) {
+    a.creer_manga("Kaze");
+    ecrire_projet();
+    a.rejoindre_google();
+    a.synchro_google();
+    for (const auto* z : {&b, &c}) {
+      z->rejoindre_google(&a);
+      z->synchro_google();
+    }
+  } else {
+    projet_partage(m, a, {&b, &c}, ecrire_projet);
+  }
+  b.ecrire("Le fleuve", TEXTE_B1);
+  synchroniser(b);
+  synchroniser(a);
+  const std::string phrase = drive ? a.phrase() : phrase_nuage(a);
+  const auto marques = [&] { return drive ? marques_drive(m.google, phrase) : marques_nuage(m.nuage, phrase); };
+
+  if (drive) a.connecter_google();
+  const Panne panne{.methode = "POST", .chemin = drive ? "/upload/drive/v3/files" : "/synchro/paquets", .fermer = true};
+  drive ? m.google.injecter(panne) : m.nuage.injecter(panne);
+  const std::string route = drive ? "/api/google/effacer-en-ligne" : "/api/compte/effacer-en-ligne";
+  const auto s = a.json_de("POST", route);
+  EXPECT_EQ(s["erreur"], "effacement_inacheve");
+  EXPECT_EQ(s["connecte"], true);
+  EXPECT_EQ(marques(), 0u);
+
+  const std::string run = drive ? "/api/google/synchroniser" : "/api/compte/synchroniser";
+  if (apres != ApresMarquePerdue::AAussitot)
+    for (const auto* z : {&b, &c}) synchroniser(*z);
+  if (apres == ApresMarquePerdue::AReconnecte) {
+    if (drive)
+      a.synchro_google();
+    else
+      a.synchro_nuage();
+    EXPECT_EQ(a.json_de("GET", drive ? "/api/google" : "/api/compte")["connecte"], true);
+  } else {
+    // The same account's session still: A's run ends the erase.
+    const auto fin = a.json_de("POST", run);
+    EXPECT_EQ(fin["erreur"], nullptr);
+    EXPECT_EQ(fin["connecte"], false);
+  }
+  EXPECT_EQ(marques(), 1u);
+
+  for (const auto* z : {&b, &c}) synchroniser(*z);
+  auto& d = nouvel_appareil(m, v);
+  rejoindre(d, &b);
+  synchroniser(d);
+  for (const auto* z : {&b, &c, &d}) synchroniser(*z);
+  cinq_scenes_partout({&a, &b, &c, &d}, TEXTE_B1);
+}
+
+// A writes five scenes and B a text in one of them. A is started again without its vault (its key
+// gone with it), signed in again without its words, and rewrites that scene before it received
+// B's text; asked to erase the online data (the cloud's or the Drive's), it refuses, asking for
+// the key first, and the store keeps all it had. A is given the key back and syncs: B's text gives
+// way to A's newer one and is kept as an idea; C joins last.
+void effacement_sans_la_cle(Magasins& m, Appareils& v, bool drive) {
+  auto& a = nouvel_appareil(m, v);
+  auto& b = nouvel_appareil(m, v);
+  const auto ecrire_projet = [&] {
+    for (const char* titre : CINQ_SCENES) a.scene(titre);
+    a.ecrire("Le fleuve", TEXTE_ORIGINE);
+  };
+  const auto synchroniser = [drive](const Appareil& z) { drive ? z.synchro_google() : z.synchro_nuage(); };
+  const auto rejoindre = [&](const Appareil& z, const Appareil* premier) {
+    drive ? z.rejoindre_google(premier) : z.rejoindre_nuage(m.nuage, premier);
+  };
+  if (drive) {
+    a.creer_manga("Kaze");
+    ecrire_projet();
+    a.rejoindre_google();
+    a.synchro_google();
+    b.rejoindre_google(&a);
+    b.synchro_google();
+  } else {
+    projet_partage(m, a, {&b}, ecrire_projet);
+  }
+  b.ecrire("Le fleuve", TEXTE_B1);
+  synchroniser(b);
+
+  a.relancer(SIGTERM);
+  drive ? a.connecter_google() : connecter_nuage(a, m.nuage);
+  a.ecrire("Le fleuve", TEXTE_A);
+  const auto tenu = [&] {
+    std::vector<std::string> ids;
+    if (drive)
+      for (const auto& f : m.google.fichiers()) ids.push_back(f.id);
+    else
+      for (const auto& p : m.nuage.paquets()) ids.push_back(std::to_string(p.numero));
+    return ids;
+  };
+  const auto avant = tenu();
+  ASSERT_FALSE(avant.empty());
+  const auto s = a.json_de("POST", drive ? "/api/google/effacer-en-ligne" : "/api/compte/effacer-en-ligne");
+  EXPECT_EQ(s["erreur"], "effacement_sans_cle");
+  EXPECT_EQ(s["connecte"], true);
+  EXPECT_EQ(tenu(), avant);
+
+  rejoindre(a, &b);
+  synchroniser(a);
+  synchroniser(b);
+  auto& c = nouvel_appareil(m, v);
+  rejoindre(c, &b);
+  synchroniser(c);
+  for (const auto* z : {&a, &b, &c}) synchroniser(*z);
+  cinq_scenes_partout({&a, &b, &c}, TEXTE_A);
+}
+
+// One device's date runs `decalage` behind (libfaketime's "-26h", "-3d"), then is put right.
+// `retard_sur_b`: B's, after A rewrote the scene: B rewrites it over A's version, then over its
+// own; otherwise A's, the author alone so far: A rewrites the scene over its own version, twice.
+// The other device gets each text; the date put right, each writes in turn; C joins last. No
+// version is lost or kept aside.
+void date_en_retard_puis_remise(Magasins& m, Appareils& v, const std::string& decalage, bool retard_sur_b) {
+  const DateDecalee date(m, "retard");
+  auto& a = nouvel_appareil(m, v, "", retard_sur_b ? VariablesZarn{} : date.variables());
+  auto& b = nouvel_appareil(m, v, "", retard_sur_b ? date.variables() : VariablesZarn{});
+  projet_partage(m, a, {&b}, [&] {
+    a.scene("Le fleuve");
+    a.ecrire("Le fleuve", TEXTE_ORIGINE);
+  });
+  auto& en_retard = retard_sur_b ? b : a;
+  auto& a_l_heure = retard_sur_b ? a : b;
+  if (retard_sur_b) {
+    a.ecrire("Le fleuve", TEXTE_A);
+    synchros({&a, &b});
+    ASSERT_EQ(b.texte("Le fleuve"), TEXTE_A);
+  }
+  date.decaler(decalage);
+  for (const auto& texte : {TEXTE_B1, TEXTE_B2}) {
+    en_retard.ecrire("Le fleuve", texte);
+    synchros({&en_retard, &a_l_heure});
+    EXPECT_EQ(a_l_heure.texte("Le fleuve"), texte);
+  }
+
+  date.decaler("+0");
+  a_l_heure.ecrire("Le fleuve", TEXTE_B3);
+  synchros({&a_l_heure, &en_retard});
+  EXPECT_EQ(en_retard.texte("Le fleuve"), TEXTE_B3);
+  en_retard.ecrire("Le fleuve", TEXTE_HORS_LIGNE);
+  synchros({&en_retard, &a_l_heure});
+  auto& c = nouvel_appareil(m, v);
+  c.rejoindre_nuage(m.nuage, &a);
+  synchros({&c, &a, &b});
+  for (const auto* z : {&a, &b, &c}) EXPECT_EQ(z->texte("Le fleuve"), TEXTE_HORS_LIGNE);
+}
+
+// A, on Google alone, writes five scenes; B holds them too. A erases the Drive and the mark's
+// upload is dropped: A stays signed in, the mark owed. The author signs A out (the mark stays
+// owed), then signs in to another Google account, whose Drive C joins: that Drive gets A's project
+// and no mark. A comes back to the first account: its Drive gets the mark, B gives its whole state
+// again, and D, joining that Drive last, receives the five scenes.
+void marque_due_puis_autre_compte_google(Magasins& m, Appareils& v) {
+  auto& a = nouvel_appareil(m, v);
+  auto& b = nouvel_appareil(m, v);
+  a.creer_manga("Kaze");
+  for (const char* titre : CINQ_SCENES) a.scene(titre);
+  a.ecrire("Le fleuve", TEXTE_ORIGINE);
+  a.rejoindre_google();
+  a.synchro_google();
+  b.rejoindre_google(&a);
+  b.synchro_google();
+  const std::string premiere = a.phrase();
+
+  a.connecter_google();
+  m.google.injecter(Panne{.methode = "POST", .chemin = "/upload/drive/v3/files", .fermer = true});
+  EXPECT_EQ(a.json_de("POST", "/api/google/effacer-en-ligne")["erreur"], "effacement_inacheve");
+  ASSERT_EQ(a.json_de("POST", "/api/google/deconnexion")["connecte"], false);
+  EXPECT_EQ(marques_drive(m.google, premiere), 0u);
+
+  a.google = &m.autre_google;
+  a.sub = "sub-2";
+  a.relancer(SIGTERM, variables_google(m.autre_google));
+  a.rejoindre_google();
+  a.synchro_google();
+  auto& c = nouvel_appareil(m, v, "", {}, &m.autre_google);
+  c.sub = "sub-2";
+  c.rejoindre_google(&a);
+  c.synchro_google();
+  EXPECT_FALSE(m.autre_google.fichiers().empty());
+  EXPECT_EQ(marques_drive(m.autre_google, a.phrase()), 0u);
+
+  a.google = &m.google;
+  a.sub = "sub-1";
+  a.relancer(SIGTERM, variables_google(m.google));
+  a.rejoindre_google(&b);
+  a.synchro_google();
+  EXPECT_EQ(marques_drive(m.google, premiere), 1u);
+  b.synchro_google();
+  auto& d = nouvel_appareil(m, v);
+  d.rejoindre_google(&b);
+  d.synchro_google();
+  for (const auto* z : {&b, &c, &d}) z->synchro_google();
+  cinq_scenes_partout({&a, &b, &c, &d}, TEXTE_ORIGINE);
 }
 
 // Plays each scenario on devices of its own, stops them, and compares their databases.
@@ -984,6 +1259,42 @@ TEST(SynchroAppareils, MemesLignesPartoutQuandUnEffacementOuUneSortieSontCoupes)
        [](Magasins& m, Appareils& v) { effacement_coupe(m, v, true, Coupure::Tue, false); }},
       {"sortie de Google pendant que la base est tenue, puis un autre compte",
        sortie_google_base_tenue_puis_autre_compte},
+  };
+  jouer_et_comparer(scenarios);
+}
+
+// An erase whose mark does not follow its delete, on either store: it is not done until the mark
+// is there, and no device's work is lost meanwhile; one asked for without the key is refused and
+// loses nothing; an erase mark owed to one Google account never goes to another's Drive.
+TEST(SynchroAppareils, MemesLignesPartoutQuandLaMarqueDUnEffacementManqueOuQueLaCleManque) {
+  const Scenario scenarios[] = {
+      {"marque perdue après l'effacement, nuage, les autres d'abord",
+       [](Magasins& m, Appareils& v) { marque_perdue_apres_effacement(m, v, false, ApresMarquePerdue::AutresPuisA); }},
+      {"marque perdue après l'effacement, Drive, aussitôt reprise",
+       [](Magasins& m, Appareils& v) { marque_perdue_apres_effacement(m, v, true, ApresMarquePerdue::AAussitot); }},
+      {"marque perdue après l'effacement, Drive, les autres puis A reconnecté",
+       [](Magasins& m, Appareils& v) { marque_perdue_apres_effacement(m, v, true, ApresMarquePerdue::AReconnecte); }},
+      {"effacement sans la clé, nuage",
+       [](Magasins& m, Appareils& v) { effacement_sans_la_cle(m, v, false); },
+       {AUTRE_VERSION + " (scene) : " + TEXTE_B1}},
+      {"effacement sans la clé, Drive",
+       [](Magasins& m, Appareils& v) { effacement_sans_la_cle(m, v, true); },
+       {AUTRE_VERSION + " (scene) : " + TEXTE_B1}},
+      {"marque due puis un autre compte Google", marque_due_puis_autre_compte_google},
+  };
+  jouer_et_comparer(scenarios);
+}
+
+// A device whose date runs a day or three behind, the version it edits another device's or its
+// own, then put right.
+TEST(SynchroAppareils, MemesLignesPartoutQuandUneDateRetarde) {
+  const Scenario scenarios[] = {
+      {"B 26 heures en retard", [](Magasins& m, Appareils& v) { date_en_retard_puis_remise(m, v, "-26h", true); }},
+      {"B trois jours en retard", [](Magasins& m, Appareils& v) { date_en_retard_puis_remise(m, v, "-3d", true); }},
+      {"A seul auteur, 26 heures en retard",
+       [](Magasins& m, Appareils& v) { date_en_retard_puis_remise(m, v, "-26h", false); }},
+      {"A seul auteur, trois jours en retard",
+       [](Magasins& m, Appareils& v) { date_en_retard_puis_remise(m, v, "-3d", false); }},
   };
   jouer_et_comparer(scenarios);
 }

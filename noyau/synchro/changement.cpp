@@ -9,7 +9,7 @@ namespace {
 // Room enough for the text when no value needs an escape: a picture's text is never moved as the
 // change's text grows.
 std::size_t taille_prevue(const Changement& ch) {
-  std::size_t n = 96 + ch.table.size() + ch.uuid.size() + ch.hlc.size();
+  std::size_t n = 96 + ch.table.size() + ch.uuid.size() + ch.hlc.size() + ch.remplace.size();
   for (const auto& [nom, valeur] : ch.colonnes) {
     n += nom.size() + 24;
     if (valeur.is_string())
@@ -53,7 +53,12 @@ void ajouter_changement(std::string& s, const Changement& ch) {
     s += ':';
     ajouter_valeur(s, valeur);
   }
-  s += "}}";
+  s += '}';
+  if (!ch.remplace.empty()) {
+    s += ",\"remplace\":";
+    json::ajouter_texte(s, ch.remplace);
+  }
+  s += '}';
 }
 
 std::string ecrire_changement(const Changement& ch) {
@@ -69,6 +74,7 @@ Resultat<Changement> changement_de_json(json::Json&& valeur) {
   ch.uuid = champs.texte("uuid");
   ch.hlc = champs.texte("hlc");
   ch.efface = champs.booleen_ou("efface", false);
+  ch.remplace = champs.texte_ou("remplace");
   if (const json::Json* colonnes = champs.facultatif("colonnes")) {
     if (!colonnes->is_object())
       champs.refuser("« colonnes » doit être un objet");

@@ -1,8 +1,9 @@
 #pragma once
 // One row change as it travels between devices, and its JSON text:
 // {"table":…,"uuid":…,"hlc":…,"efface":…,"colonnes":{…}}, compact, keys in that order, the
-// columns in ascending byte order of their names. A column value is null, a number, a text,
-// {"ref": uuid} for a reference to another synchronised row, or {"b64": padded base64} for bytes.
+// columns in ascending byte order of their names, then "remplace":… when the change has one. A
+// column value is null, a number, a text, {"ref": uuid} for a reference to another synchronised
+// row, or {"b64": padded base64} for bytes. Older builds ignore "remplace".
 #include <map>
 #include <string>
 #include <string_view>
@@ -21,6 +22,10 @@ struct Changement {
   std::string hlc;
   bool efface = false;
   ColonnesChangement colonnes;  // empty for a deletion
+  // The clock text of the version this change was made from, when the change's own clock lies
+  // below it (horloge.hpp: estampiller_borne); empty otherwise. A device holding that version takes
+  // this change as its successor, whatever their clocks say.
+  std::string remplace = {};
 
   bool operator==(const Changement&) const = default;
 };
@@ -31,8 +36,8 @@ std::string ecrire_changement(const Changement& ch);
 // Appends the same text, for packets and journals written in one pass.
 void ajouter_changement(std::string& sortie, const Changement& ch);
 
-// `table`, `uuid` and `hlc` are required texts; a missing `efface` is false and a missing
-// `colonnes` empty; other keys are ignored; a key given twice is refused. The refusal is
+// `table`, `uuid` and `hlc` are required texts; a missing `efface` is false, a missing `colonnes`
+// empty and a missing `remplace` empty; other keys are ignored; a key given twice is refused. The refusal is
 // Erreur::Synchro with the reader's French message.
 Resultat<Changement> lire_changement(std::string_view texte);
 // The same from a value already read (an element of a packet's array); the columns' values are

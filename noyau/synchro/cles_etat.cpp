@@ -142,13 +142,29 @@ Resultat<void> ecrire_paquets_recus(Connexion& c, Voie v, const PaquetsRecus& re
   return ecrire_etat_synchro(c, cle_de(PREFIXE_RECUS, v), json::ecrire(valeur));
 }
 
+Resultat<std::optional<MarqueEffacement>> lire_marque_effacement(Connexion& c, Voie v) {
+  const auto texte = TRY(lire_etat_synchro(c, cle_de(PREFIXE_EFFACEMENT, v)));
+  if (!texte) return std::nullopt;
+  MarqueEffacement m;
+  if (const auto j = json::lire(*texte); j && j->is_object()) {
+    if (const auto it = j->find("compte"); it != j->end() && it->is_string()) m.compte = it->get<std::string>();
+    if (const auto it = j->find("sortie"); it != j->end() && it->is_boolean()) m.sortie = it->get<bool>();
+  }
+  return m;
+}
+
+Resultat<void> ecrire_marque_effacement(Connexion& c, Voie v, const MarqueEffacement& marque) {
+  return ecrire_etat_synchro(c, cle_de(PREFIXE_EFFACEMENT, v),
+                             json::ecrire(json::Json{{"compte", marque.compte}, {"sortie", marque.sortie}}));
+}
+
 Resultat<bool> marque_effacement_due(Connexion& c, Voie v) {
   return TRY(lire_etat_synchro(c, cle_de(PREFIXE_EFFACEMENT, v))).has_value();
 }
 
 Resultat<void> devoir_marque_effacement(Connexion& c, Voie v, bool due) {
   if (!due) return effacer_cle(c, cle_de(PREFIXE_EFFACEMENT, v));
-  return ecrire_etat_synchro(c, cle_de(PREFIXE_EFFACEMENT, v), "1");
+  return ecrire_marque_effacement(c, v, {});
 }
 
 Resultat<PlagesSeq> lire_retenues(Connexion& c, Voie v) {

@@ -70,9 +70,23 @@ Resultat<PaquetsRecus> lire_paquets_recus(Connexion& c, Voie v);
 Resultat<void> ecrire_paquets_recus(Connexion& c, Voie v, const PaquetsRecus& recus);
 
 // "effacement:<store>": this device erased the store's online data and owes it the mark that tells
-// the other devices (effacement.hpp); any value. Absent: none owed. Leaving the store keeps it (the
-// mark goes once the author is back); moving to another address drops it.
+// the other devices (effacement.hpp). Absent: none owed. Leaving the store keeps it (the mark goes
+// once the author is back on that account); moving to another address drops it. Its value is a
+// JSON object {"compte", "sortie"}; any other value (an older build's "1") reads as owed to an
+// account not named, with no sign-out owed.
+struct MarqueEffacement {
+  // The account whose store was erased (Google's subject, the cloud's e-mail); empty: not known,
+  // owed to whichever account the store is next reached with.
+  std::string compte;
+  // The store was erased and the erase ends with the author signed out once the mark is there
+  // (effacement.hpp: terminer_effacement).
+  bool sortie = false;
+  bool operator==(const MarqueEffacement&) const = default;
+};
+Resultat<std::optional<MarqueEffacement>> lire_marque_effacement(Connexion& c, Voie v);
+Resultat<void> ecrire_marque_effacement(Connexion& c, Voie v, const MarqueEffacement& marque);
 Resultat<bool> marque_effacement_due(Connexion& c, Voie v);
+// Owed to an account not named (true), or owed no more (false).
 Resultat<void> devoir_marque_effacement(Connexion& c, Voie v, bool due);
 
 // "retenues:<store>": the journal's seq ranges that hold changes received from the store and passed

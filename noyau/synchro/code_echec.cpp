@@ -20,6 +20,8 @@ std::string_view code_de_cause(CauseSynchro cause) {
     case C::Coffre: return "coffre";
     case C::CleAbsente: return "cle_absente";
     case C::CleDifferente: return "cle_differente";
+    case C::EffacementIncertain: return "effacement_incertain";
+    case C::EffacementInacheve: return "effacement_inacheve";
     case C::Interne: return "interne";
   }
   return "interne";

@@ -81,7 +81,7 @@ Hlc estampiller_borne(const std::optional<Hlc>& precedente, std::int64_t modifie
       static_cast<std::uint64_t>(modifie_ms) - maintenant_ms > AVANCE_MAX_MS)
     modifie_ms = static_cast<std::int64_t>(maintenant_ms);
   Hlc h = estampiller(precedente_sure ? precedente : std::nullopt, modifie_ms, appareil);
-  if (propre && *propre >= h && !trop_en_avance(*propre, maintenant_ms)) {
+  if (propre && *propre >= h && (propre->appareil != appareil || !trop_en_avance(*propre, maintenant_ms))) {
     h = juste_apres(*propre);
     h.appareil = appareil;
   }

@@ -65,9 +65,13 @@ Hlc estampiller(const std::optional<Hlc>& precedente, std::int64_t modifie_ms, s
 // previous clock more than AVANCE_MAX_MS ahead of `maintenant_ms` is not stamped from, and a change
 // time that far ahead counts as `maintenant_ms` (this machine's date once ran ahead: its changes
 // would otherwise wait on every device, and its stale edits win meanwhile); past the row's own
-// clock `propre` all the same (just after it), so that the change still wins over the version it
-// replaces, unless that clock is itself beyond the bound: such a clock only says that its version
-// was made before now, and going past it would carry it on to every later edit of the row.
+// clock `propre` all the same (just after it), so that the change wins over the version it
+// replaces, however far that clock lies ahead of this machine's date when another device stamped it
+// (this machine's date lags: that version is the world's, as a hybrid clock goes on from it). Only
+// a clock of this device's own beyond the bound is not gone past: it was stamped while this date ran
+// ahead (or before it went back: the two look alike from here), and going past it would carry it
+// on to every later edit of the row. Such a change goes below the version it replaces, and says so
+// (Changement::remplace), for the devices that hold that version to take it as its successor.
 Hlc estampiller_borne(const std::optional<Hlc>& precedente, std::int64_t modifie_ms, const std::optional<Hlc>& propre,
                       std::string_view appareil, std::uint64_t maintenant_ms);
 

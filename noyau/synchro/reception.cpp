@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <span>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -165,11 +166,33 @@ NonEnvoye non_envoye_de(Connexion& c, std::string_view uuid, std::string_view ap
 
 // Whether the change is the history of the row's unsent local change rather than an edit made
 // elsewhere meanwhile: its clock is not above the one the row had here before that change (a
-// store read again from its beginning brings back what this device applied long ago).
-Resultat<bool> deja_applique(Connexion& c, std::string_view uuid, const Hlc& entrant) {
+// store read again from its beginning brings back what this device applied long ago), and it was
+// not made from that version or a later one below its own clock (Changement::remplace).
+Resultat<bool> deja_applique(Connexion& c, std::string_view uuid, const Hlc& entrant, std::string_view remplace) {
   const auto avant = TRY(lire_horloge_avant(c, uuid));
-  return avant && entrant <= *avant;
+  if (!avant || entrant > *avant) return false;
+  const auto base = remplace.empty() ? std::nullopt : lire_hlc(remplace);
+  return !base || *base < *avant;
 }
+
+// The versions of rows that another change of the same lot (or of those waiting) names as the one
+// it was made from, below it (Changement::remplace): the store holds them first, and the later one
+// replaces them whatever their clocks say. Keyed by uuid, then clock text.
+class Remplacees {
+ public:
+  explicit Remplacees(const ChangementsRecus& recus) {
+    for (std::size_t i = 0; i < recus.size(); ++i)
+      if (const auto v = recus.vue(i); !v.remplace.empty()) versions_[std::string(v.uuid)].emplace_back(v.remplace);
+  }
+  bool contient(std::string_view uuid, std::string_view hlc) const {
+    if (versions_.empty()) return false;
+    const auto it = versions_.find(std::string(uuid));
+    return it != versions_.end() && std::ranges::find(it->second, hlc) != it->second.end();
+  }
+
+ private:
+  std::unordered_map<std::string, std::vector<std::string>> versions_;
+};
 
 // One change as the decision reads it: its columns viewed, and the whole change at hand for the
 // rare paths that need it in its travelling form.
@@ -182,6 +205,9 @@ struct AAppliquer {
   // A dependant's version kept while its parent was out (dependants.hpp): the row's own current
   // version written again, neither older than it nor in conflict with its unsent change.
   bool reprise = false;
+
+  // The lot's versions that a later change of theirs was made from (Remplacees).
+  const Remplacees* remplacees = nullptr;
 
   ColonnesChangement colonnes_json() const { return complet ? complet->colonnes : recus->changement(rang).colonnes; }
 };
@@ -288,7 +314,7 @@ Resultat<IssueChangement> appliquer_complet(Connexion& c, CacheDescriptions& cac
   std::vector<ColonneVue> colonnes;
   colonnes.reserve(ch.colonnes.size());
   for (const auto& [nom, valeur] : ch.colonnes) colonnes.push_back({nom, vue_valeur(valeur)});
-  AAppliquer a{{ch.table, ch.uuid, ch.hlc, ch.efface}, colonnes, &ch};
+  AAppliquer a{{ch.table, ch.uuid, ch.hlc, ch.efface, ch.remplace}, colonnes, &ch};
   a.reprise = reprise;
   return appliquer(c, cache, a, gardes, non_envoyes, attendue);
 }
@@ -320,6 +346,8 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
   const bool trop_tot = trop_en_avance(*entrant, heure_murale_ms());
   const bool suivie = en_avance && !en_avance->vide() && !a.reprise;
   if (trop_tot && !suivie) return IssueChangement{Genre::EnAttente, std::string(RAISON_EN_AVANCE)};
+  // A version its successor in the lot replaces (one beyond the bound is left to en_avance).
+  if (!trop_tot && a.remplacees && a.remplacees->contient(ch.uuid, ch.hlc)) return IssueChangement{Genre::Ignoree, {}};
   const auto ligne = TRY(lire_ligne_synchro(c, ch.table, ch.uuid));
   const IssueEnAvance issue_en_avance =
       suivie ? en_avance->decider(ch.uuid, *entrant, trop_tot, a.rang, ligne ? ligne->hlc : std::nullopt)
@@ -328,13 +356,17 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
   if (trop_tot) return IssueChangement{Genre::EnAttente, std::string(RAISON_EN_AVANCE)};
   const std::optional<std::int64_t> rowid = ligne ? ligne->rowid_local : std::nullopt;
   const NonEnvoye non_envoye = a.reprise ? NonEnvoye{} : non_envoye_de(c, ch.uuid, entrant->appareil, non_envoyes);
+  // Made from the very version here, below it (its device's date ran behind, or once ran ahead):
+  // its successor, whatever the clocks say.
+  const bool successeur =
+      !ch.remplace.empty() && ligne && ligne->hlc && lire_hlc(ch.remplace) == ligne->hlc && *ligne->hlc > *entrant;
   // The version here was made beside the incoming one: whichever loses leaves its texts.
-  const bool a_cote = issue_en_avance == IssueEnAvance::ACote || non_envoye.a_cote;
+  const bool a_cote = !successeur && (issue_en_avance == IssueEnAvance::ACote || non_envoye.a_cote);
 
   // Equal clocks are the same change.
-  if (!a.reprise && ligne && ligne->hlc && *ligne->hlc >= *entrant) {
+  if (!a.reprise && ligne && ligne->hlc && *ligne->hlc >= *entrant && !successeur) {
     if (a_cote && !ch.efface && rowid &&
-        (issue_en_avance == IssueEnAvance::ACote || !TRY(deja_applique(c, ch.uuid, *entrant))))
+        (issue_en_avance == IssueEnAvance::ACote || !TRY(deja_applique(c, ch.uuid, *entrant, ch.remplace))))
       if (auto locale = TRY(lire_ligne_locale(c, cache, ch.table, *rowid)))
         TRY(garder_textes(c, cache, ch.table, *rowid, {ch.uuid, ch.hlc}, a.colonnes_json(), *locale, gardes));
     return IssueChangement{Genre::Ignoree, {}};
@@ -525,13 +557,15 @@ Resultat<BilanReception> appliquer_tout(Connexion& c, Voie voie, ChangementsRecu
   std::vector<Attente> attente;
   std::vector<ColonneVue> colonnes;
   const bool a_transmettre = !travail.empty() && TRY(autre_voie_servie(c, voie));
+  const Remplacees remplacees(recus);
   std::vector<std::uint32_t> appliques;
   for (;;) {
     bool progres = false;
     attente.clear();
     for (const std::uint32_t rang : travail) {
       recus.colonnes(rang, colonnes);
-      const AAppliquer a{recus.vue(rang), colonnes, nullptr, &recus, rang};
+      AAppliquer a{recus.vue(rang), colonnes, nullptr, &recus, rang};
+      a.remplacees = &remplacees;
       auto issue = TRY(sans_exception(
           [&] { return appliquer(c, cache, a, gardes, &non_envoyes, inscriptions.attendue, &en_avance); }));
       // Statements handed out for one change are done with: their snapshots go.

@@ -12,7 +12,7 @@ using Genre = VueValeur::Genre;
 
 namespace {
 
-enum class Champ { Table, Uuid, Hlc, Efface, Colonnes };
+enum class Champ { Table, Uuid, Hlc, Efface, Colonnes, Remplace };
 constexpr unsigned bit(Champ c) { return 1u << static_cast<unsigned>(c); }
 
 }  // namespace
@@ -59,6 +59,7 @@ class RemplisseurCompact {
           case Champ::Table: ch.table = r_.garder(v); return true;
           case Champ::Uuid: ch.uuid = r_.garder(v); return true;
           case Champ::Hlc: ch.hlc = r_.garder(v); return true;
+          case Champ::Remplace: ch.remplace = r_.garder(v); return true;
           default: return false;
         }
       }
@@ -149,6 +150,8 @@ class RemplisseurCompact {
           champ_ = Champ::Efface;
         else if (cle == "colonnes")
           champ_ = Champ::Colonnes;
+        else if (cle == "remplace")
+          champ_ = Champ::Remplace;
         else
           return false;
         if (vus_ & bit(champ_)) return false;
@@ -276,6 +279,7 @@ void ChangementsRecus::ajouter(const Changement& ch) {
   r.table = garder(ch.table);
   r.uuid = garder(ch.uuid);
   r.hlc = garder(ch.hlc);
+  r.remplace = garder(ch.remplace);
   r.efface = ch.efface;
   r.premiere = static_cast<std::uint32_t>(valeurs_.size());
   // The map keeps the names in byte order already.
@@ -323,7 +327,7 @@ tl::expected<void, std::string> ChangementsRecus::lire_paquet(std::string_view t
 
 ChangementsRecus::Vue ChangementsRecus::vue(std::size_t rang) const {
   const Recu& r = changements_[rang];
-  return {texte(r.table), texte(r.uuid), texte(r.hlc), r.efface};
+  return {texte(r.table), texte(r.uuid), texte(r.hlc), r.efface, texte(r.remplace)};
 }
 
 void ChangementsRecus::colonnes(std::size_t rang, std::vector<ColonneVue>& sortie) const {
@@ -353,7 +357,8 @@ void ChangementsRecus::colonnes(std::size_t rang, std::vector<ColonneVue>& sorti
 
 Changement ChangementsRecus::changement(std::size_t rang) const {
   const Recu& r = changements_[rang];
-  Changement ch{std::string(texte(r.table)), std::string(texte(r.uuid)), std::string(texte(r.hlc)), r.efface, {}};
+  Changement ch{std::string(texte(r.table)),   std::string(texte(r.uuid)), std::string(texte(r.hlc)), r.efface, {},
+                std::string(texte(r.remplace))};
   for (std::uint32_t i = r.premiere; i < r.premiere + r.nombre; ++i) {
     const Valeur& v = valeurs_[i];
     json::Json j;

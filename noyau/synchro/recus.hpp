@@ -28,6 +28,7 @@ class ChangementsRecus {
     std::string_view uuid;
     std::string_view hlc;
     bool efface = false;
+    std::string_view remplace;  // empty when the change has none
   };
 
   std::size_t size() const { return changements_.size(); }
@@ -70,7 +71,7 @@ class ChangementsRecus {
     Valeur() : entier(0) {}
   };
   struct Recu {
-    Tranche table, uuid, hlc;
+    Tranche table, uuid, hlc, remplace;
     bool efface = false;
     std::uint32_t premiere = 0;  // its values in valeurs_
     std::uint32_t nombre = 0;

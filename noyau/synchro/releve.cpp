@@ -142,7 +142,9 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
           colonnes = TRY(lire_colonnes(c, *d, *ligne.rowid_local, &uuids, &colonnes_refusees));
         }
         // Its earlier unsent version goes whatever comes next: replaced, or held back with it.
+        bool remplacait = false;
         if (auto it = non_envoyees.find(ligne.uuid); it != non_envoyees.end()) {
+          remplacait = true;
           for (auto ancienne : it->second) executer_avec(c, "DELETE FROM synchro_journal WHERE seq = ?1", ancienne);
           non_envoyees.erase(it);
         }
@@ -162,9 +164,14 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
         if (auto s = substituts.find(cle); s != substituts.end())
           if (!colonnes || !retirer_substitut(*colonnes, s->second)) substituts.erase(s);
 
-        const Hlc h = estampiller_borne(horloge, ligne.modifie_ms, ligne.hlc ? lire_hlc(*ligne.hlc) : std::nullopt,
-                                        appareil, maintenant);
+        const auto propre = ligne.hlc ? lire_hlc(*ligne.hlc) : std::nullopt;
+        const Hlc h = estampiller_borne(horloge, ligne.modifie_ms, propre, appareil, maintenant);
         Changement ch{ligne.table_nom, ligne.uuid, texte_hlc(h), true, {}};
+        // Below the version the other devices hold (the row's clock, or the one before its change
+        // not yet sent): it names that version, so that they take it as its successor. Only a clock
+        // of this device's own beyond the bound is not gone past (estampiller_borne).
+        if (const auto base = remplacait ? TRY(lire_horloge_avant(c, ligne.uuid)) : propre; base && h < *base)
+          ch.remplace = texte_hlc(*base);
         // The run's clock stays within the bound: a row whose own clock ran ahead leaves it be.
         if (!horloge || !trop_en_avance(h, maintenant)) horloge = h;
         if (colonnes) {

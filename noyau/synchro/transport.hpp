@@ -71,6 +71,15 @@ class TransportPaquets {
   // it reads and seals a packet: for a large picture on a slow machine that work alone outlasts
   // the deadline many times over, and the packet could not leave.
   virtual std::optional<Erreur> arret() const { return std::nullopt; }
+
+  // The account whose store this is (Google's subject, the cloud's e-mail), as its caller knows it;
+  // empty when not known. An erase's mark goes only to the store of the account that was erased
+  // (effacement.hpp).
+  const std::string& compte() const { return compte_; }
+  void poser_compte(std::string compte) { compte_ = std::move(compte); }
+
+ private:
+  std::string compte_;
 };
 
 }  // namespace zarn::synchro

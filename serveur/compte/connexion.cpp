@@ -1,12 +1,16 @@
 #include "serveur/compte/connexion.hpp"
 
+#include "noyau/journal.hpp"
 #include "noyau/secret.hpp"
 #include "noyau/synchro/code_echec.hpp"
+#include "noyau/synchro/effacement.hpp"
 #include "types/url.hpp"
 
 namespace zarn::compte {
 
 namespace {
+
+constexpr const char* CIBLE = "zarn_serveur::compte";
 
 // The pending sign-in a return took out to exchange its ticket.
 struct Tentative {
@@ -61,7 +65,7 @@ void demarrer_connexion_compte(EtatCompte& etat) {
   if (etat.ouvreur) etat.ouvreur->ouvrir(lien);
 }
 
-bool terminer_connexion_compte(EtatCompte& etat, const std::optional<std::string>& ticket,
+bool terminer_connexion_compte(EtatCompte& etat, const SourceBase& source, const std::optional<std::string>& ticket,
                                const std::optional<std::string>& erreur) {
   Tentative tentative;
   std::string adresse;
@@ -118,6 +122,10 @@ bool terminer_connexion_compte(EtatCompte& etat, const std::optional<std::string
     if (etat.client && etat.client->jetons == paire) etat.client.reset();
     return false;
   }
+  if (auto r = avec_source(source,
+                           [](Connexion& c) { return synchro::renoncer_sortie_effacement(c, synchro::Voie::Nuage); });
+      !r)
+    journal::avert(CIBLE, "effacement inachevé non repris", {{"erreur", affichage_erreur(r.error())}});
   bool ecrit = true;
   if (compte) {
     {

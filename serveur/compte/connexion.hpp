@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "serveur/communs/source_base.hpp"
 #include "serveur/compte/etat.hpp"
 
 namespace zarn::compte {
@@ -25,8 +26,10 @@ void demarrer_connexion_compte(EtatCompte& etat);
 // refuses) keeps the pending sign-in, its code in the status: the route needs no session, so any
 // page could otherwise use it up. Returns coming together make one exchange: the first takes the
 // pending sign-in out, and puts it back when its ticket is refused and no newer sign-in started;
-// the others wait for that outcome (true when it signed in), then go on with what is pending.
-bool terminer_connexion_compte(EtatCompte& etat, const std::optional<std::string>& ticket,
+// the others wait for that outcome (true when it signed in), then go on with what is pending. A
+// sign-in is the author coming back: an erase that waited on its mark no longer ends with a
+// sign-out (its mark still goes first).
+bool terminer_connexion_compte(EtatCompte& etat, const SourceBase& source, const std::optional<std::string>& ticket,
                                const std::optional<std::string>& erreur);
 
 }  // namespace zarn::compte

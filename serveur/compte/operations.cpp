@@ -23,7 +23,9 @@ Resultat<void> oublier_service(const SourceBase& source, bool autre_adresse = fa
   auto oubli = avec_source(source, [&](Connexion& c) -> Resultat<void> {
     TransactionEcriture ecriture(c);
     TRY(synchro::oublier_voie(c, synchro::Voie::Nuage));
-    if (autre_adresse) TRY(synchro::devoir_marque_effacement(c, synchro::Voie::Nuage, false));
+    // The mark of an erase stays owed to the store; the sign-out it waited for is done.
+    TRY(autre_adresse ? synchro::devoir_marque_effacement(c, synchro::Voie::Nuage, false)
+                      : synchro::renoncer_sortie_effacement(c, synchro::Voie::Nuage));
     ecriture.valider();
     return {};
   });
@@ -81,8 +83,12 @@ Resultat<void> changer_adresse(EtatCompte& etat, const BasePartagee& base, std::
 }
 
 Resultat<void> deconnecter_compte(EtatCompte& etat, const BasePartagee& base) {
+  return deconnecter_compte(etat, SourceBase{std::nullopt, base});
+}
+
+Resultat<void> deconnecter_compte(EtatCompte& etat, const SourceBase& source) {
   // Forgotten first: a sign-out the database cannot take leaves the author signed in.
-  TRY(oublier_service(SourceBase{std::nullopt, base}));
+  TRY(oublier_service(source));
   // The pair is forgotten here first, then the service is told: a request going on meanwhile finds
   // the author signed out rather than renewing a pair being given up.
   auto client = client_compte(etat);
@@ -103,18 +109,28 @@ namespace {
 std::optional<std::string> effacer_service(EtatCompte& etat, const SourceBase& source) {
   auto client = client_compte(etat);
   if (!client) return client.error();
-  // The account's key, when this device holds one: what the store holds is received before it goes,
-  // and the mark is sealed with it.
+  // Only with the account's key: what the store holds is received before it goes, and the mark is
+  // sealed with it. Without it the other devices' changes there would go unread and unkept.
   std::optional<synchro::CleCompte> cle;
   if (etat.coffre)
     if (auto phrase = etat.coffre->lire_coffre(ENTREE_CLE))
       if (auto lue = synchro::lire_phrase_secours(*phrase)) cle = std::move(*lue);
+  if (!cle) {
+    journal::avert(CIBLE, std::string(synchro::EFFACEMENT_SANS_CLE_TEXTE));
+    return std::string(synchro::CODE_EFFACEMENT_SANS_CLE);
+  }
   // A connection of the erase's own: none is held across the network.
   if (!source.chemin_base) return "interne";
   auto propre = synchro::ouvrir_connexion_cycle(*source.chemin_base);
   if (!propre) return "interne";
+  std::string compte;
+  {
+    std::lock_guard l(etat.verrou);
+    compte = etat.infos.email.value_or("");
+  }
   synchro::TransportNuage transport(*client, synchro::dossier_de_la_base(**propre));
-  auto efface = synchro::effacer_magasin(**propre, cle, transport, etat.lot_reception, [&]() -> Resultat<void> {
+  transport.poser_compte(std::move(compte));
+  auto efface = synchro::effacer_magasin(**propre, *cle, transport, etat.lot_reception, [&]() -> Resultat<void> {
     const auto reponse = TRY(synchro::requete_autorisee(*client, "DELETE", "/synchro/paquets"));
     TRY(synchro::lire_reponse_nuage(reponse));
     return {};
@@ -136,7 +152,7 @@ void effacer_en_ligne(EtatCompte& etat, const SourceBase& source) {
   // A sign-in the service ended is left as the author's sign-out leaves it.
   oublier_service_refuse(etat, source);
   if (!code) {
-    if (auto sortie = deconnecter_compte(etat, source.base); !sortie)
+    if (auto sortie = deconnecter_compte(etat, source); !sortie)
       code = std::string(message_erreur(sortie.error()).code);
     if (!code) return;
   }

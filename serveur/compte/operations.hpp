@@ -21,17 +21,21 @@ Resultat<void> changer_adresse(EtatCompte& etat, const BasePartagee& base, std::
 // so that the journal no longer waits for it: when it cannot, the author stays signed in and its
 // failure comes back. The address and the key stay.
 Resultat<void> deconnecter_compte(EtatCompte& etat, const BasePartagee& base);
+Resultat<void> deconnecter_compte(EtatCompte& etat, const SourceBase& source);
 
 // The service ended the sign-in (code_erreur_compte): this device leaves the service's store as the
 // author's sign-out does. The request stays until the database took it (another program may hold
 // it): every run, the loop and erasing online ask again.
 void oublier_service_refuse(EtatCompte& etat, const SourceBase& source);
 
-// Receives what the service's store holds (when the key reads it), marks every synced row to go out
-// again, deletes the account's packets there and leaves the mark that tells the other devices
-// (effacement.hpp), then signs out; the code of the first failure, recorded. The erase is recorded
-// before the service deletes anything: a failure after that leaves the author signed in with the
-// erase still owed (effacer_magasin). Not while a run goes ("deja_en_cours").
+// Receives what the service's store holds, marks every synced row to go out again, deletes the
+// account's packets there and leaves the mark that tells the other devices (effacement.hpp), then
+// signs out; the code of the first failure, recorded. Refused without the account's key in the
+// vault ("effacement_sans_cle"). The erase is recorded before the service deletes anything: a
+// failure after that leaves the author signed in with the erase still owed (effacer_magasin); a
+// delete without an answer says the store may have been emptied ("effacement_incertain"), a mark
+// that did not follow the delete that the erase waits for it ("effacement_inacheve": the next run
+// posts it and signs out). Not while a run goes ("deja_en_cours").
 void effacer_en_ligne(EtatCompte& etat, const SourceBase& source);
 
 }  // namespace zarn::compte

@@ -49,10 +49,10 @@ void inscrire_routes_compte(http::Routeur& r, const EtatServeur& etat) {
   // Reached from the service's page in the browser, without the session token: only a return that
   // completes ends the pending sign-in.
   r.get("/api/compte/retour",
-        [c](const Requete& q) -> ReponseHttp {
+        [c, source = SourceBase{etat.chemin_base, etat.base}](const Requete& q) -> ReponseHttp {
           auto ticket = TRY(http::parametre_unique(q, "ticket"));
           auto erreur = TRY(http::parametre_unique(q, "erreur"));
-          return page_retour_connexion(q.entetes, compte::terminer_connexion_compte(*c, ticket, erreur));
+          return page_retour_connexion(q.entetes, compte::terminer_connexion_compte(*c, source, ticket, erreur));
         },
         {.session = false});
   r.get("/api/compte/cle", [c](const Requete&) -> ReponseHttp {

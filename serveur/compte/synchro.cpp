@@ -7,7 +7,10 @@
 #include "noyau/fichier_zarn/export.hpp"
 #include "noyau/journal.hpp"
 #include "noyau/synchro/cle.hpp"
+#include "noyau/synchro/cycle.hpp"
+#include "noyau/synchro/effacement.hpp"
 #include "noyau/synchro/etat.hpp"
+#include "noyau/synchro/transport_nuage.hpp"
 #include "serveur/compte/operations.hpp"
 
 namespace zarn::compte {
@@ -37,9 +40,14 @@ ResultatCompte<synchro::CleCompte> cle_du_compte(EtatCompte& etat, synchro::Clie
   return std::move(*cle);
 }
 
-ResultatCompte<synchro::BilanSynchro> executer_run(EtatCompte& etat,
-                                                   const std::optional<std::filesystem::path>& chemin_base,
-                                                   bool lire_compte_apres) {
+// What a run that got through hands back: the cycle's outcome, or an erase it ended.
+struct IssueRunCompte {
+  synchro::BilanSynchro bilan;
+  bool effacement_fini = false;
+};
+
+ResultatCompte<IssueRunCompte> executer_run(EtatCompte& etat, const std::optional<std::filesystem::path>& chemin_base,
+                                            bool lire_compte_apres) {
   if (!relire_connexion(etat)) return tl::unexpected(std::string("pas_connecte"));
   // The run's own copy of the account's client: no lock is held while packets travel, so the
   // agent's relay and the other account requests go on meanwhile; a renewal goes through the
@@ -53,8 +61,23 @@ ResultatCompte<synchro::BilanSynchro> executer_run(EtatCompte& etat,
   Resultat<synchro::BilanSynchro> cycle = Echec(Erreur::interne("base sans fichier"));
   if (chemin_base) {
     auto connexion = synchro::ouvrir_connexion_cycle(*chemin_base);
-    cycle = connexion ? synchro::synchroniser_nuage(**connexion, *cle, *client, etat.lot_reception)
-                      : Resultat<synchro::BilanSynchro>(Echec(connexion.error()));
+    if (!connexion) {
+      cycle = Echec(connexion.error());
+    } else {
+      std::string compte;
+      {
+        std::lock_guard l(etat.verrou);
+        compte = etat.infos.email.value_or("");
+      }
+      // An erase waiting on its mark ends here, with the mark alone: nothing is received or sent
+      // (the store would be filled again), and the author is signed out.
+      synchro::TransportNuage transport(*client, synchro::dossier_de_la_base(**connexion));
+      transport.poser_compte(compte);
+      auto fini = synchro::terminer_effacement(**connexion, *cle, transport);
+      if (!fini) return tl::unexpected(code_erreur_compte(etat, fini.error()));
+      if (*fini) return IssueRunCompte{{}, true};
+      cycle = synchro::synchroniser(**connexion, *cle, transport, etat.lot_reception);
+    }
   }
   if (lire_compte_apres) {
     if (auto compte = synchro::lire_compte(*client)) {
@@ -64,7 +87,7 @@ ResultatCompte<synchro::BilanSynchro> executer_run(EtatCompte& etat,
     }
   }
   if (!cycle) return tl::unexpected(code_erreur_compte(etat, cycle.error()));
-  return std::move(*cycle);
+  return IssueRunCompte{std::move(*cycle), false};
 }
 
 }  // namespace
@@ -77,16 +100,24 @@ ResultatCompte<synchro::BilanSynchro> synchroniser_compte(EtatCompte& etat,
   // The service ended a sign-in (code_erreur_compte forgot the tokens, here or at the relay): the
   // store is left before anything else, and a run never goes with the position of a store left.
   if (chemin_base) oublier_service_refuse(etat, SourceBase{chemin_base, {}});
-  auto issue = etat.service_refuse.load()
-                   ? ResultatCompte<synchro::BilanSynchro>(tl::unexpected(std::string("interne")))
-                   : executer_run(etat, chemin_base, lire_compte_apres);
+  auto issue = etat.service_refuse.load() ? ResultatCompte<IssueRunCompte>(tl::unexpected(std::string("interne")))
+                                          : executer_run(etat, chemin_base, lire_compte_apres);
   if (chemin_base) oublier_service_refuse(etat, SourceBase{chemin_base, {}});
   {
     std::lock_guard l(etat.verrou);
     if (!issue) {
       etat.infos.erreur = issue.error();
-      return issue;
+      return tl::unexpected(issue.error());
     }
+  }
+  // The erase is done: the sign-out it waited for.
+  if (issue->effacement_fini) {
+    if (auto sortie = deconnecter_compte(etat, SourceBase{chemin_base, {}}); !sortie) {
+      const std::string code(message_erreur(sortie.error()).code);
+      noter_erreur(etat, code);
+      return tl::unexpected(code);
+    }
+    return issue->bilan;
   }
   // The time the file keeps is the one shown: a restart shows the same.
   const auto quand = maintenant_ms();
@@ -95,7 +126,7 @@ ResultatCompte<synchro::BilanSynchro> synchroniser_compte(EtatCompte& etat,
         d.derniere_synchro = quand;
       }))
     noter_erreur(etat, "interne");
-  return issue;
+  return issue->bilan;
 }
 
 TacheCompte::TacheCompte(EtatComptePartage etat, std::optional<std::filesystem::path> chemin_base)

@@ -44,7 +44,14 @@ void revoquer(const EtatGoogle& etat, const std::string& renouvellement) {
 
 // The database forgets the Drive's position and mark; its failure logged and given back.
 Resultat<void> quitter_drive(const SourceBase& source) {
-  auto oubli = avec_source(source, [](Connexion& c) { return synchro::oublier_voie(c, synchro::Voie::Drive); });
+  auto oubli = avec_source(source, [](Connexion& c) -> Resultat<void> {
+    TransactionEcriture ecriture(c);
+    TRY(synchro::oublier_voie(c, synchro::Voie::Drive));
+    // The mark of an erase stays owed to its account's Drive; the sign-out it waited for is done.
+    TRY(synchro::renoncer_sortie_effacement(c, synchro::Voie::Drive));
+    ecriture.valider();
+    return {};
+  });
   if (!oubli) journal::avert(CIBLE, "position de Drive non oubliée", {{"erreur", affichage_erreur(oubli.error())}});
   return oubli;
 }
@@ -127,6 +134,12 @@ ResultatGoogle<void> retour_connexion_google(EtatGoogle& etat, const BasePartage
   if (autre_compte)
     if (auto oubli = quitter_drive(SourceBase{std::nullopt, base}); !oubli)
       return echec(etat, std::string(message_erreur(oubli.error()).code));
+  // The author comes back: an erase that waited on its mark no longer ends with a sign-out (its
+  // mark still goes first, to its own account only).
+  if (auto r =
+          avec_base(base, [](Connexion& c) { return synchro::renoncer_sortie_effacement(c, synchro::Voie::Drive); });
+      !r)
+    journal::avert(CIBLE, "effacement inachevé non repris", {{"erreur", affichage_erreur(r.error())}});
   if (!etat.coffre || !etat.coffre->ecrire_coffre(ENTREE_RENOUVELLEMENT_GOOGLE, *acces->refresh_token))
     return echec(etat, "coffre");
   {
@@ -155,9 +168,13 @@ ResultatGoogle<void> retour_connexion_google(EtatGoogle& etat, const BasePartage
 }
 
 Resultat<void> deconnecter_google(EtatGoogle& etat, const BasePartagee& base) {
+  return deconnecter_google(etat, SourceBase{std::nullopt, base});
+}
+
+Resultat<void> deconnecter_google(EtatGoogle& etat, const SourceBase& source) {
   // Forgotten first: a sign-out the database cannot take leaves the author signed in, the account
   // id with it (another account's sign-in still forgets this Drive then).
-  TRY(quitter_drive(SourceBase{std::nullopt, base}));
+  TRY(quitter_drive(source));
   etat.drive_a_oublier.store(false);
   if (etat.coffre) {
     if (auto renouvellement = etat.coffre->lire_coffre(ENTREE_RENOUVELLEMENT_GOOGLE)) revoquer(etat, *renouvellement);
@@ -188,19 +205,30 @@ ResultatGoogle<void> effacer_drive(EtatGoogle& etat, ClientDrive& client, const 
   // The account's key, when this device holds the one the Drive's data is sealed with: what Drive
   // holds is received before it goes, and the mark is sealed with it. Data this device cannot read
   // is erased unread.
-  std::optional<synchro::CleCompte> cle;
-  if (auto verifiee = verifier_cle_google(etat, client))
-    cle = std::move(*verifiee);
-  else if (verifiee.error().genre != Erreur::Genre::Synchro || (verifiee.error().cause != CauseSynchro::CleAbsente &&
-                                                                verifiee.error().cause != CauseSynchro::CleDifferente))
-    return tl::unexpected(code_erreur_drive(etat, verifiee.error(), source));
+  auto cle = verifier_cle_google(etat, client);
+  if (!cle) {
+    const Erreur& e = cle.error();
+    // Without it what the other devices sent would go unread and unkept: the key first.
+    if (e.genre == Erreur::Genre::Synchro &&
+        (e.cause == CauseSynchro::CleAbsente || e.cause == CauseSynchro::CleDifferente)) {
+      journal::avert(CIBLE, std::string(synchro::EFFACEMENT_SANS_CLE_TEXTE));
+      return tl::unexpected(std::string(synchro::CODE_EFFACEMENT_SANS_CLE));
+    }
+    return tl::unexpected(code_erreur_drive(etat, e, source));
+  }
   // A connection of the erase's own: none is held across the network.
   if (!source.chemin_base) return tl::unexpected(std::string("interne"));
   auto propre = synchro::ouvrir_connexion_cycle(*source.chemin_base);
   if (!propre) return tl::unexpected(std::string("interne"));
+  std::string compte;
+  {
+    std::lock_guard l(etat.verrou);
+    compte = etat.donnees.sub.value_or("");
+  }
   TransportDrive transport(client, **propre);
+  transport.poser_compte(std::move(compte));
   auto efface = synchro::effacer_magasin(
-      **propre, cle, transport, etat.lot_reception, [&] { return tout_effacer_drive(client); },
+      **propre, *cle, transport, etat.lot_reception, [&] { return tout_effacer_drive(client); },
       [](Connexion& c) -> Resultat<void> {
         // When and with what digest each project was last copied: the copies go with the rest.
         c.exec("DELETE FROM synchro_etat WHERE cle LIKE 'copie\\_%' ESCAPE '\\'");
@@ -222,7 +250,7 @@ ResultatGoogle<void> effacer_google_en_ligne(EtatGoogle& etat, const SourceBase&
   if (client->renouvellement_change && etat.coffre)
     (void)etat.coffre->ecrire_coffre(ENTREE_RENOUVELLEMENT_GOOGLE, client->renouvellement);
   if (!issue) return issue;
-  if (auto sortie = deconnecter_google(etat, source.base); !sortie)
+  if (auto sortie = deconnecter_google(etat, source); !sortie)
     return tl::unexpected(std::string(message_erreur(sortie.error()).code));
   return {};
 }

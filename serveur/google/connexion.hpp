@@ -40,12 +40,16 @@ ResultatGoogle<void> retour_connexion_google(EtatGoogle& etat, const BasePartage
 // the database cannot take it (another program holds it), nothing changes, the author stays signed
 // in, and its failure comes back. Then completes locally, online or not.
 Resultat<void> deconnecter_google(EtatGoogle& etat, const BasePartagee& base);
+Resultat<void> deconnecter_google(EtatGoogle& etat, const SourceBase& source);
 
-// Receives what Drive holds (when the key reads it), forgets what Drive was sent (the next push
-// gives it the whole current state) and the project copies' marks, deletes every file of the
-// application folder, leaves the mark that tells the other devices (effacement.hpp), then signs
-// out. The erase is recorded before Drive deletes anything: a failure after that leaves the author
-// signed in with the erase still owed (effacer_magasin). Not while a run goes ("deja_en_cours").
+// Receives what Drive holds, forgets what Drive was sent (the next push gives it the whole current
+// state) and the project copies' marks, deletes every file of the application folder, leaves the
+// mark that tells the other devices (effacement.hpp), then signs out. Refused on a device without
+// the Drive's key ("effacement_sans_cle"). The erase is recorded before Drive deletes anything: a
+// failure after that leaves the author signed in with the erase still owed (effacer_magasin); a
+// delete without an answer says Drive may have been emptied ("effacement_incertain"), a mark that
+// did not follow the wipe that the erase waits for it ("effacement_inacheve": the next run posts it
+// and signs out). Not while a run goes ("deja_en_cours").
 ResultatGoogle<void> effacer_google_en_ligne(EtatGoogle& etat, const SourceBase& source);
 
 // Google ended the sign-in: the database forgets the Drive's position and mark, so that the journal

@@ -8,6 +8,7 @@
 #include "noyau/fichier_zarn/export.hpp"
 #include "noyau/journal.hpp"
 #include "noyau/synchro/cycle.hpp"
+#include "noyau/synchro/effacement.hpp"
 #include "noyau/synchro/etat.hpp"
 #include "noyau/synchro/google/transport_drive.hpp"
 #include "serveur/google/connexion.hpp"
@@ -34,6 +35,7 @@ struct IssueRun {
   std::optional<std::uint64_t> espace;
   bool en_attente = false;
   std::optional<std::string> appareil;
+  bool effacement_fini = false;  // an erase that waited on its mark ended: nothing else ran
 };
 
 void ranger_renouvellement(EtatGoogle& etat, const ClientDrive& client) {
@@ -54,10 +56,30 @@ ResultatGoogle<IssueRun> executer_run(EtatGoogle& etat, const SourceBase& source
   if (etat.drive_a_oublier.load()) return tl::unexpected(std::string("interne"));
   const auto cle = verifier_cle_google(etat, *client);
   if (!cle) return echec(cle.error());
+  std::string compte;
+  {
+    std::lock_guard l(etat.verrou);
+    compte = etat.donnees.sub.value_or("");
+  }
+  // An erase waiting on its mark ends here, with the mark alone: nothing is received or sent (the
+  // Drive would be filled again), and the author is signed out.
+  const auto fini = avec_source(source, [&](Connexion& c) {
+    TransportDrive transport(*client, c);
+    transport.poser_compte(compte);
+    return synchro::terminer_effacement(c, *cle, transport);
+  });
+  if (!fini) return echec(fini.error());
+  if (*fini) {
+    ranger_renouvellement(etat, *client);
+    IssueRun issue;
+    issue.effacement_fini = true;
+    return issue;
+  }
   const auto bilan = avec_source(source, [&](Connexion& c) {
     // As the engine's own cycle connection: the receive's statement journals stay in memory.
     if (source.chemin_base) c.exec("PRAGMA temp_store = MEMORY");
     TransportDrive transport(*client, c);
+    transport.poser_compte(compte);
     return synchro::synchroniser_drive(c, *cle, transport, etat.genre, maintenant_ms(), etat.lot_reception);
   });
   if (!bilan) return echec(bilan.error());
@@ -126,6 +148,15 @@ ResultatGoogle<void> synchroniser_google(EtatGoogle& etat, const SourceBase& sou
   if (!issue) {
     noter_erreur_google(etat, issue.error());
     return tl::unexpected(issue.error());
+  }
+  // The erase is done: the sign-out it waited for.
+  if (issue->effacement_fini) {
+    if (auto sortie = deconnecter_google(etat, source); !sortie) {
+      const std::string code(message_erreur(sortie.error()).code);
+      noter_erreur_google(etat, code);
+      return tl::unexpected(code);
+    }
+    return {};
   }
   noter_issue(etat, std::move(*issue));
   return {};

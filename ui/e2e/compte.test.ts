@@ -1,8 +1,9 @@
 // "Compte et sauvegarde" against the real zarn and the fake cloud service: the address checked
 // before it is sent, sign-in through the service's page, credits, sync, the key and its QR code,
 // the twelve words on a device whose account already holds data (never kept by the drafts
-// script), erase after confirmation; a picture kept on this device named with a link to it; and
-// the header's indicator and sign-in offer.
+// script), erase after confirmation, and what an erase says when its reply is lost, when the notice
+// to the other devices is not left yet, or on a device without the key; a picture kept on this
+// device named with a link to it; and the header's indicator and sign-in offer.
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -245,6 +246,71 @@ describe('cloud account', () => {
     } finally {
       await contexte.close();
       await zarn.arreter();
+      await nuage.arreter();
+    }
+  });
+
+  test('an erase says what happened: a reply lost, the notice not yet left, a device without the key', async ({ navigateur }) => {
+    const nuage = await demarrer_faux_nuage();
+    const zarn = await demarrer_zarn({ ...BOUCLE_LENTE, ZARN_NUAGE_ADRESSE: nuage.adresse });
+    const autre = await demarrer_zarn({ ...BOUCLE_LENTE, ZARN_NUAGE_ADRESSE: nuage.adresse });
+    const { contexte, page } = await ouvrir_contexte(navigateur, zarn);
+    const { contexte: contexte_autre, page: page_autre } = await ouvrir_contexte(navigateur, autre);
+    const effacer = async (p: Page) => {
+      await section(p).getByRole('button', { name: 'Effacer mes données en ligne' }).click();
+      const dialogue = p.getByRole('dialog', { name: 'Effacer tout ce que le service en ligne garde pour toi ?' });
+      await dialogue.getByRole('button', { name: 'Oui, effacer' }).click();
+      await dialogue.waitFor({ state: 'detached' });
+    };
+    const paquets = async () => (await nuage.controle('/_faux/etat')).paquets;
+    try {
+      await connecter_par_api(zarn);
+      await creer_projet(page, zarn, 'Le Sabre de Kiri');
+      expect(await appel(zarn, 'POST', '/compte/synchroniser')).toMatchObject({ erreur: null, cle_presente: true });
+      expect(await paquets()).toBeGreaterThan(0);
+      await ouvrir(page, zarn, '#/reglages/compte');
+      await section(page).getByText('Connecté : auteur@exemple.fr').waitFor();
+
+      // The delete's reply lost: the store may have been emptied, and that is what is said; the
+      // author stays signed in and may erase again.
+      await nuage.controle('/_faux/panne', { methode: 'DELETE', chemin: '/synchro/paquets', fermer: true, apres: true });
+      await effacer(page);
+      await section(page).getByText("Le service n'a pas répondu à l'effacement", { exact: false }).waitFor();
+      await expect(section(page).getByText('Zarn réessaiera tout seul', { exact: false }).count()).resolves.toBe(0);
+      await expect(section(page).getByText('Tes données en ligne sont effacées.').count()).resolves.toBe(0);
+      await section(page).getByText('Connecté : auteur@exemple.fr').waitFor();
+      expect(await axe(page)).toEqual([]);
+      await capturer(page, FICHIER, 'compte-effacement-incertain');
+
+      // Erased again, the notice to the other devices cut on its way: not done, still signed in.
+      await nuage.controle('/_faux/panne', { methode: 'POST', chemin: '/synchro/paquets', fermer: true });
+      await effacer(page);
+      await section(page).getByText('mais tes autres appareils n', { exact: false }).waitFor();
+      await section(page).getByText('Connecté : auteur@exemple.fr').waitFor();
+      expect(await paquets()).toBe(0);
+      expect(await axe(page)).toEqual([]);
+      await capturer(page, FICHIER, 'compte-effacement-inacheve');
+      // The next run leaves the notice, alone, then signs out.
+      await section(page).getByRole('button', { name: 'Synchroniser maintenant' }).click();
+      await section(page).getByRole('button', { name: 'Me connecter dans mon navigateur' }).waitFor();
+      expect(await paquets()).toBe(1);
+
+      // Another device signed in to the account without its twelve words: the erase asks for the
+      // key first, by the field that takes it, and nothing is erased.
+      await connecter_par_api(autre);
+      await ouvrir(page_autre, autre, '#/reglages/compte');
+      await section(page_autre).getByText('Connecté : auteur@exemple.fr').waitFor();
+      await effacer(page_autre);
+      await section(page_autre).getByText("Pour effacer tes données en ligne, donne d'abord ici ta clé", { exact: false }).waitFor();
+      await section(page_autre).getByRole('textbox', { name: 'Les 12 mots, séparés par des espaces' }).waitFor();
+      expect(await paquets()).toBe(1);
+      expect(await axe(page_autre)).toEqual([]);
+      await capturer(page_autre, FICHIER, 'compte-effacement-sans-cle');
+    } finally {
+      await contexte.close();
+      await contexte_autre.close();
+      await zarn.arreter();
+      await autre.arreter();
       await nuage.arreter();
     }
   });

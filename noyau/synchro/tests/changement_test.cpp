@@ -26,6 +26,14 @@ TEST(Changement, Ecriture) {
 
   const Changement efface{"idee", "u", "h", true, {}};
   EXPECT_EQ(ecrire_changement(efface), R"({"table":"idee","uuid":"u","hlc":"h","efface":true,"colonnes":{}})");
+
+  // The version it was made from, last: a change without it is written as before.
+  Changement apres{"idee", "u", "0000000000000001-000000-ab", false, {}, "0000000000000009-000002-ab"};
+  apres.colonnes["texte"] = "x";
+  EXPECT_EQ(ecrire_changement(apres),
+            R"({"table":"idee","uuid":"u","hlc":"0000000000000001-000000-ab","efface":false,"colonnes":{"texte":"x"},)"
+            R"("remplace":"0000000000000009-000002-ab"})");
+  EXPECT_EQ(lire_changement(ecrire_changement(apres)), apres);
 }
 
 TEST(Changement, Lecture) {
@@ -49,6 +57,9 @@ TEST(Changement, Lecture) {
       {R"({"table":"idee","table":"fiche","uuid":"u","hlc":"h"})", false},  // a key given twice
       {R"({"table":"idee","uuid":"u","hlc":"h","colonnes":{"a":1,"a":2}})", false},
       {R"({"table":"idee","uuid":"u","hlc":"h","autre":1,"autre":2})", false},
+      {R"({"table":"idee","uuid":"u","hlc":"h","remplace":"g"})", true},
+      {R"({"table":"idee","uuid":"u","hlc":"h","remplace":1})", false},
+      {R"({"table":"idee","uuid":"u","hlc":"h","remplace":"g","remplace":"g"})", false},
       {R"(["idee","u","h"])", false},
       {R"({"table":"idee","uuid":"u","hlc":"h")", false},
       {"", false},

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "kit_test/lignes_synchro.hpp"
 #include "kit_test/transport_memoire.hpp"
@@ -52,12 +53,12 @@ struct Banc {
   }
 };
 
-// What the store's delete does (vider() empties the store), whether the erase then says it
-// succeeded, and whether the erasing device then syncs or erases again.
+// What the store's delete does (vider() empties the store), how the erase then ends (nothing: it
+// succeeded), and whether the erasing device then syncs or erases again.
 struct Cas {
   const char* nom;
   std::function<Resultat<void>(Banc&)> suppression;
-  bool reussi = false;
+  std::optional<CauseSynchro> echec;
   bool reessayer = false;
 };
 
@@ -66,17 +67,20 @@ TEST(Effacement, CoupeAChaqueEtapePuisReprisRienNeSePerd) {
     (void)t.vider();
     return Echec(coupure());
   };
+  // The store may have emptied itself: the erase says so.
+  constexpr auto incertain = CauseSynchro::EffacementIncertain;
   const std::vector<Cas> cas{
-      {"réponse perdue, puis synchronisation", perdue},
-      {"réponse perdue, puis effacement à nouveau", perdue, false, true},
-      {"arrêt avant la suppression", [](Banc&) -> Resultat<void> { return Echec(coupure()); }},
+      {"réponse perdue, puis synchronisation", perdue, incertain},
+      {"réponse perdue, puis effacement à nouveau", perdue, incertain, true},
+      {"arrêt avant la suppression", [](Banc&) -> Resultat<void> { return Echec(coupure()); }, incertain},
+      // The store emptied and its mark not there: no success, the erase waits for its mark.
       {"arrêt après la suppression, avant la marque",
        [](Banc& t) -> Resultat<void> {
          // The post after the delete is the mark's: it never reaches the store.
          t.magasin.echouer_envoi(t.magasin.envois_tentes + 1, coupure());
          return t.vider();
        },
-       true},
+       CauseSynchro::EffacementInacheve},
   };
   for (const auto& k : cas) {
     SCOPED_TRACE(k.nom);
@@ -98,7 +102,11 @@ TEST(Effacement, CoupeAChaqueEtapePuisReprisRienNeSePerd) {
       t.synchro(t.b);
       return k.suppression(t);
     });
-    EXPECT_EQ(resultat.has_value(), k.reussi);
+    EXPECT_EQ(resultat.has_value(), !k.echec);
+    if (!resultat) EXPECT_EQ(resultat.error().cause, *k.echec) << resultat.error().texte;
+    // The sign-out is owed only once the store was emptied.
+    EXPECT_EQ(lire_marque_effacement(*t.a.c, Voie::Nuage)->value_or(MarqueEffacement{}).sortie,
+              k.echec == CauseSynchro::EffacementInacheve);
     t.a.relancer();
     if (k.reessayer) {
       ASSERT_TRUE(t.effacer(t.a, [&] { return t.vider(); }));
@@ -136,6 +144,63 @@ TEST(Effacement, UneSuppressionRefuseeLaisseLEffacementDu) {
   t.synchro(a);
   ASSERT_GT(t.magasin.paquets.size(), avant + 1);
   EXPECT_EQ(*ouvrir_paquet(t.cle.donnees, t.magasin.paquets[avant].donnees, *identifiant_appareil(*a.c)), "[]");
+  EXPECT_FALSE(*marque_effacement_due(*a.c, Voie::Nuage));
+}
+
+// An erase whose mark did not follow the delete ends at the next run with the mark alone: the
+// store then holds the mark only, and the sign-out is the caller's. The author signing in again
+// takes the sign-out back, and the mark still goes first. A mark owed to one account's store is
+// never posted to another's, and stays owed to its own.
+TEST(Effacement, LaMarqueDueVaASonCompteEtAcheveLEffacement) {
+  Banc t;
+  auto& a = t.a;
+  t.magasin.poser_compte("sub-1");
+  a.c->exec("INSERT INTO manga (id, titre) VALUES (1, 'Kaze')");
+  t.synchro(a);
+  t.magasin.echouer_envoi(t.magasin.envois_tentes + 1, coupure());
+  const auto efface = t.effacer(a, [&] { return t.vider(); });
+  ASSERT_FALSE(efface);
+  EXPECT_EQ(efface.error().cause, CauseSynchro::EffacementInacheve);
+  EXPECT_EQ(lire_marque_effacement(*a.c, Voie::Nuage).value(), (MarqueEffacement{"sub-1", true}));
+
+  // Still out of reach: the erase stays unfinished.
+  t.magasin.echouer_envoi(t.magasin.envois_tentes + 1, coupure());
+  const auto encore = terminer_effacement(*a.c, t.cle, t.magasin);
+  ASSERT_FALSE(encore);
+  EXPECT_EQ(encore.error().cause, CauseSynchro::EffacementInacheve);
+  EXPECT_TRUE(t.magasin.paquets.empty());
+
+  // Another account's store: neither the end of the erase nor the mark.
+  t.magasin.poser_compte("sub-2");
+  EXPECT_EQ(terminer_effacement(*a.c, t.cle, t.magasin), Resultat<bool>(false));
+  t.synchro(a);
+  for (const auto& p : t.magasin.paquets) EXPECT_NE(*ouvrir_paquet(t.cle.donnees, p.donnees, p.appareil), "[]");
+  EXPECT_EQ(lire_marque_effacement(*a.c, Voie::Nuage).value(), (MarqueEffacement{"sub-1", true}));
+
+  t.magasin.paquets.clear();
+  t.magasin.poser_compte("sub-1");
+  EXPECT_EQ(terminer_effacement(*a.c, t.cle, t.magasin), Resultat<bool>(true));
+  ASSERT_EQ(t.magasin.paquets.size(), 1u);
+  EXPECT_EQ(*ouvrir_paquet(t.cle.donnees, t.magasin.paquets[0].donnees, *identifiant_appareil(*a.c)), "[]");
+  EXPECT_FALSE(*marque_effacement_due(*a.c, Voie::Nuage));
+  EXPECT_EQ(terminer_effacement(*a.c, t.cle, t.magasin), Resultat<bool>(false));
+
+  // Owed, the author signs in again: no sign-out, the mark first at the next push.
+  ASSERT_TRUE(ecrire_marque_effacement(*a.c, Voie::Nuage, {"sub-1", true}));
+  ASSERT_TRUE(renoncer_sortie_effacement(*a.c, Voie::Nuage));
+  EXPECT_EQ(lire_marque_effacement(*a.c, Voie::Nuage).value(), (MarqueEffacement{"sub-1", false}));
+  EXPECT_EQ(terminer_effacement(*a.c, t.cle, t.magasin), Resultat<bool>(false));
+  t.magasin.paquets.clear();
+  t.synchro(a);
+  ASSERT_FALSE(t.magasin.paquets.empty());
+  EXPECT_EQ(*ouvrir_paquet(t.cle.donnees, t.magasin.paquets[0].donnees, *identifiant_appareil(*a.c)), "[]");
+
+  // Owed to no account in particular (an older build's value, or an account not known then): it
+  // goes to the store reached.
+  ASSERT_TRUE(ecrire_etat_synchro(*a.c, "effacement:nuage", "1"));
+  EXPECT_EQ(lire_marque_effacement(*a.c, Voie::Nuage).value(), MarqueEffacement{});
+  t.magasin.poser_compte("sub-2");
+  ASSERT_TRUE(envoyer_marque_effacement(*a.c, t.cle, t.magasin));
   EXPECT_FALSE(*marque_effacement_due(*a.c, Voie::Nuage));
 }
 

@@ -202,5 +202,36 @@ TEST(Horloge, EstampillageBorneParLaLigne) {
   }
 }
 
+// This machine's date runs behind the world's: the version an edit replaces, stamped by another
+// device, lies beyond the bound of that date. The edit goes just after it all the same, as a
+// hybrid clock does, whatever this date says; a stored clock beyond the bound is still not stamped
+// from, and a version of this device's own beyond it is not gone past (its date may have run ahead).
+TEST(Horloge, UneDateEnRetardPasseLaVersionQuElleModifie) {
+  constexpr std::uint64_t MAINTENANT = 1'800'000'000'000;
+  constexpr std::uint64_t HEURE = 3'600'000;
+  struct Cas {
+    const char* nom;
+    std::optional<Hlc> precedente;
+    std::optional<Hlc> propre;
+    Hlc attendue;
+  };
+  const Cas cas[] = {
+      {"26 heures en retard", std::nullopt, Hlc{MAINTENANT + 26 * HEURE, 3, "b"}, {MAINTENANT + 26 * HEURE, 4, "moi"}},
+      {"trois jours en retard, compteur au bout",
+       std::nullopt,
+       Hlc{MAINTENANT + 72 * HEURE, COMPTEUR_MAX, "b"},
+       {MAINTENANT + 72 * HEURE + 1, 0, "moi"}},
+      {"l'horloge gardée au-delà, la ligne en deçà",
+       Hlc{MAINTENANT + 72 * HEURE, 9, "b"},
+       Hlc{MAINTENANT - 500, 0, "b"},
+       {MAINTENANT - 10, 0, "moi"}},
+      {"la sienne au-delà", std::nullopt, Hlc{MAINTENANT + 72 * HEURE, 3, "moi"}, {MAINTENANT - 10, 0, "moi"}},
+  };
+  for (const auto& c : cas) {
+    const Hlc h = estampiller_borne(c.precedente, MAINTENANT - 10, c.propre, "moi", MAINTENANT);
+    EXPECT_EQ(h, c.attendue) << c.nom << " : " << texte_hlc(h);
+  }
+}
+
 }  // namespace
 }  // namespace zarn::synchro

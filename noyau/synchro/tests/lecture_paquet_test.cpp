@@ -63,7 +63,11 @@ TEST(LecturePaquet, MemesChangementsMemesRefusQuUnDocumentEntier) {
       R"([{"table":"t","uuid":"u","hlc":"h","colonnes":{"r":{"ref":"x","autre":{"b64":""}}}}])",
       // Read the general way: a key this engine does not write is ignored.
       R"([{"table":"t","uuid":"u","hlc":"h","autre":{"a":[1]},"colonnes":{"a":1}}])",
+      // The version a change was made from, anywhere among its keys.
+      R"([{"table":"t","uuid":"u","hlc":"h","colonnes":{"a":1},"remplace":"g"},{"remplace":"","table":"t","uuid":"v","hlc":"h"}])",
       // Refused.
+      R"([{"table":"t","uuid":"u","hlc":"h","remplace":null}])",
+      R"([{"table":"t","uuid":"u","hlc":"h","remplace":"g","remplace":"g"}])",
       "",
       "   ",
       "{}",
@@ -136,6 +140,7 @@ TEST(LecturePaquet, FormeCompacteMemesChangementsMemesRefus) {
       R"([{"hlc":"h","colonnes":{"b":"\u00e9\n","a":[1,[2,{"c":null}]],"e":1e3,"f":-0.0,"g":{"b64":1}},"uuid":"u","table":"t"},
           {"table":"t","uuid":"v","hlc":"h","efface":false,"colonnes":{"r":{"ref":"x","autre":1},"s":{},"t":{"ref":null}}}])",
       R"([{"table":"t","uuid":"u","hlc":"h","autre":{"a":[1]},"colonnes":{"a":1}}])",
+      R"([{"table":"t","uuid":"u","hlc":"h","colonnes":{"a":1},"remplace":"g"},{"remplace":"","table":"t","uuid":"v","hlc":"h"}])",
       // Pictures: a long one, one with escapes, base64 that is not canonical, an empty one.
       R"([{"table":"t","uuid":"u","hlc":"h","colonnes":{"a":{"b64" : ")" + grande +
           R"("},"b":{"b64":"QU\/+\u0041A=="},"c":{"b64":"QR=="},"d":{"b64":""},"e":"apr\u00e8s"}}])",
@@ -168,6 +173,7 @@ TEST(LecturePaquet, FormeCompacteMemesChangementsMemesRefus) {
       EXPECT_EQ(vue.uuid, lus.back().uuid);
       EXPECT_EQ(vue.hlc, lus.back().hlc);
       EXPECT_EQ(vue.efface, lus.back().efface);
+      EXPECT_EQ(vue.remplace, lus.back().remplace);
       recus.colonnes(i, vues);
       ASSERT_EQ(vues.size(), lus.back().colonnes.size());
       auto colonne = lus.back().colonnes.begin();

@@ -1133,5 +1133,90 @@ TEST_F(Reception, UneVersionEnAvanceCedeALaSuiteDeSonAppareil) {
   }
 }
 
+// A device's date went behind (or had run ahead): its edit is stamped below the version it was
+// made from, and names it. A device holding that version takes the edit as its successor whatever
+// the clocks say, in whichever lot, however the store is read again; one that holds a later
+// version, or an edit of its own not yet sent, does not, and keeps the losing text.
+TEST_F(Reception, UneVersionFaiteDeCelleDIciLaRemplaceQuellesQueSoientLesHorloges) {
+  const std::string tiers = "cccccccccccccccc";
+  const auto suite = [&](const std::string& u, const std::string& titre, const std::string& remplace) {
+    Changement ch = arc(u, 50, titre);
+    ch.remplace = remplace;
+    return ch;
+  };
+  const auto titre_de = [&](const std::string& u) {
+    return t("SELECT titre FROM arc WHERE rowid = (SELECT rowid_local FROM synchro_ligne WHERE uuid = '" + u + "')");
+  };
+  const auto hlc_de = [&](const std::string& u) { return t("SELECT hlc FROM synchro_ligne WHERE uuid = '" + u + "'"); };
+  struct Cas {
+    const char* nom;
+    // Plays the case on row `u`; gives the title the row ends with.
+    std::function<std::string(const std::string& u)> jouer;
+    bool successeur;  // the row ends at the successor's clock
+    std::vector<std::string> carnet = {};
+  };
+  const Cas cas[] = {
+      {"la version d'ici",
+       [&](const std::string& u) {
+         publier({arc(u, 100, "Le fleuve")});
+         recevoir();
+         publier({suite(u, "La traversée", h(100))});
+         recevoir();
+         return std::string("La traversée");
+       },
+       true},
+      {"dans le même lot, puis le magasin relu depuis le début",
+       [&](const std::string& u) {
+         publier({arc(u, 100, "Le fleuve")});
+         publier({suite(u, "La traversée", h(100))});
+         recevoir();
+         [&] { ASSERT_TRUE(ecrire_curseur(*c, Voie::Nuage, 0)); }();
+         recevoir();
+         return std::string("La traversée");
+       },
+       true},
+      {"une version plus récente d'un autre appareil ici",
+       [&](const std::string& u) {
+         publier({arc(u, 100, "Le fleuve")});
+         publier({[&] {
+           Changement ch = arc(u, 200, "Le col");
+           ch.hlc = h(200, tiers);
+           return ch;
+         }()});
+         recevoir();
+         publier({suite(u, "La traversée", h(100))});
+         recevoir();
+         return std::string("Le col");
+       },
+       false},
+      {"une édition d'ici pas encore envoyée",
+       [&](const std::string& u) {
+         publier({arc(u, 100, "Le fleuve")});
+         recevoir();
+         c->exec("UPDATE arc SET titre = '" + LONG_A +
+                 "' WHERE rowid = (SELECT rowid_local FROM synchro_ligne "
+                 "WHERE uuid = '" +
+                 u + "')");
+         publier({suite(u, LONG_B, h(100))});
+         recevoir();
+         return LONG_A;
+       },
+       false,
+       {"Version de l'autre appareil (arc) : " + LONG_B}},
+  };
+  int rang = 0;
+  for (const auto& k : cas) {
+    SCOPED_TRACE(k.nom);
+    const std::string u = "a" + std::to_string(++rang) + std::string(30, '0');
+    c->exec("DELETE FROM idee");
+    const std::string titre = k.jouer(u);
+    EXPECT_EQ(titre_de(u), titre);
+    if (k.successeur) EXPECT_EQ(hlc_de(u), h(50));
+    EXPECT_EQ(test::colonne(*c, "SELECT texte FROM idee WHERE texte LIKE 'Version%' ORDER BY id"), k.carnet);
+    store.paquets.clear();
+    ASSERT_TRUE(ecrire_curseur(*c, Voie::Nuage, 0));
+  }
+}
+
 }  // namespace
 }  // namespace zarn::synchro

@@ -246,7 +246,10 @@ TEST_F(Releve, HorlogeEnAvanceBornee) {
   const auto deux = *lire_hlc(dernier("idee", 2).hlc);
   EXPECT_GE(deux.ms, avant);
   EXPECT_LE(deux.ms, apres);
-  EXPECT_EQ(dernier("idee", 3).hlc, texte_hlc(Hlc{avant - 500, 0, moi}));
+  // Another device's version, beyond the bound of this date: the edit goes just after it, and the
+  // stored clock is not lifted with it.
+  EXPECT_EQ(dernier("idee", 3).hlc, texte_hlc(Hlc{propre.ms, propre.compteur + 1, moi}));
+  EXPECT_EQ(dernier("idee", 3).remplace, "");
   const auto gardee = *lire_horloge(*c);
   EXPECT_FALSE(trop_en_avance(*gardee, apres)) << texte_hlc(*gardee);
 }
@@ -294,6 +297,48 @@ TEST_F(Releve, VersionsEnAvanceReprisesUneFois) {
   ASSERT_TRUE(ecrire_horloge(*c, Hlc{loin, 9, moi}));
   EXPECT_EQ(relever_changements(*c), 0u);
   EXPECT_FALSE(lire_etat_synchro(*c, "hlc")->has_value());
+}
+
+// An edit stamped below the version it was made from (that version is this device's own, beyond
+// the bound: its date ran ahead, or now runs behind) names that version, the one the other devices
+// may hold; edited again before it left, it names it still; once sent, the next edit goes above it
+// and names nothing. An edit above its version names nothing.
+TEST_F(Releve, UneEditionSousLaVersionDontElleEstFaiteLaNomme) {
+  const std::string moi = t("SELECT valeur FROM synchro_etat WHERE cle = 'appareil'");
+  const std::uint64_t loin = heure_murale_ms() + 3 * AVANCE_MAX_MS;
+  c->exec(
+      "INSERT INTO idee (id, manga_id, texte, origine, statut) VALUES (1, 1, 'a', 'auteur', 'carnet'), "
+      "(2, 1, 'b', 'auteur', 'carnet')");
+  ASSERT_TRUE(relever_changements(*c));
+  c->exec("UPDATE synchro_journal SET envoye = 1");
+  const Hlc sienne{loin, 1, moi};
+  const Hlc autre{loin, 2, AUTRE_APPAREIL};
+  c->exec("UPDATE synchro_ligne SET hlc = '" + texte_hlc(sienne) + "' WHERE table_nom = 'idee' AND rowid_local = 1");
+  c->exec("UPDATE synchro_ligne SET hlc = '" + texte_hlc(autre) + "' WHERE table_nom = 'idee' AND rowid_local = 2");
+
+  const auto editer = [&](const std::string& texte) {
+    c->exec("UPDATE idee SET texte = '" + texte + "'");
+    ASSERT_TRUE(relever_changements(*c));
+  };
+  editer("a2");
+  const auto premiere = dernier("idee", 1);
+  EXPECT_LT(*lire_hlc(premiere.hlc), sienne);
+  EXPECT_EQ(premiere.remplace, texte_hlc(sienne));
+  EXPECT_EQ(*lire_hlc(dernier("idee", 2).hlc), (Hlc{loin, 3, moi}));
+  EXPECT_EQ(dernier("idee", 2).remplace, "");
+
+  editer("a3");
+  const auto seconde = dernier("idee", 1);
+  EXPECT_GT(*lire_hlc(seconde.hlc), *lire_hlc(premiere.hlc));
+  EXPECT_EQ(seconde.remplace, texte_hlc(sienne));
+  // Its first edit never left: the other devices still hold the other device's version.
+  EXPECT_EQ(dernier("idee", 2).remplace, texte_hlc(autre));
+  EXPECT_EQ(n("SELECT count(*) FROM synchro_journal WHERE envoye = 0"), 2);
+
+  c->exec("UPDATE synchro_journal SET envoye = 1");
+  editer("a4");
+  EXPECT_EQ(dernier("idee", 1).remplace, "");
+  EXPECT_GT(*lire_hlc(dernier("idee", 1).hlc), *lire_hlc(seconde.hlc));
 }
 
 TEST_F(Releve, EchecsSansRienJournaliser) {

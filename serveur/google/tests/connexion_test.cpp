@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
 #include "kit_test/parametres_lien.hpp"
 #include "kit_test/sqlite_externe.hpp"
 #include "noyau/secret.hpp"
+#include "noyau/synchro/cle.hpp"
 #include "noyau/synchro/releve.hpp"
+#include "noyau/synchro/scellement.hpp"
 #include "serveur/google/tests/banc_google.hpp"
 #include "serveur/http/page_retour.hpp"
 #include "types/url.hpp"
@@ -295,8 +298,10 @@ TEST(EffacementGoogle, ToutEffaceRenvoiePuisDeconnecte) {
   FauxGoogle faux;
   BancGoogle b(faux);
   b.connecter(faux);
+  const auto cle = synchro::nouvelle_cle_compte().value();
   faux.deposer("zarn-m", {{"a", "x"}}, "{}");
-  faux.deposer("zarn-temoin", json::Json::object(), "t");
+  faux.deposer("zarn-temoin", json::Json::object(),
+               synchro::sceller_paquet(cle.donnees, synchro::TEMOIN_PHRASE, synchro::TEMOIN_ROLE).value());
   faux.deposer("zarn-p-0123", json::Json::object(), "copie");
   ASSERT_TRUE(avec_base(b.base, [](Connexion& c) {
     c.exec("INSERT INTO manga(titre) VALUES ('Un')");
@@ -308,10 +313,20 @@ TEST(EffacementGoogle, ToutEffaceRenvoiePuisDeconnecte) {
   const auto sales = [&] { return b.entier("SELECT count(*) FROM synchro_ligne WHERE sale = 1"); };
   ASSERT_EQ(sales(), 0);
 
+  // Without the Drive's key here, what the other devices put there would go unread: refused, the
+  // key asked for first, nothing deleted or recorded.
+  const auto avant = faux.fichiers().size();
+  auto s = b.statut(Methode::Post, "/api/google/effacer-en-ligne");
+  EXPECT_EQ(s["erreur"], "effacement_sans_cle");
+  EXPECT_EQ(s["connecte"], true);
+  EXPECT_EQ(faux.fichiers().size(), avant);
+  EXPECT_EQ(b.entier("SELECT count(*) FROM synchro_etat WHERE cle = 'effacement:drive'"), 0);
+  ASSERT_TRUE(b.coffre->ecrire_coffre(ENTREE_CLE_GOOGLE, synchro::phrase_de_cle(cle)));
+
   // Drive refuses a deletion halfway: signed in still, the erase recorded all the same (Drive may
   // have deleted some files): the whole state and the mark are owed to it, the copies go again.
   faux.injecter({.methode = "DELETE", .chemin = "/drive/v3/files/", .statut = 503});
-  auto s = b.statut(Methode::Post, "/api/google/effacer-en-ligne");
+  s = b.statut(Methode::Post, "/api/google/effacer-en-ligne");
   EXPECT_EQ(s["erreur"], "serveur");
   EXPECT_EQ(s["connecte"], true);
   EXPECT_FALSE(faux.fichiers().empty());
@@ -322,7 +337,11 @@ TEST(EffacementGoogle, ToutEffaceRenvoiePuisDeconnecte) {
   s = b.statut(Methode::Post, "/api/google/effacer-en-ligne");
   EXPECT_EQ(s["erreur"], nullptr);
   EXPECT_EQ(s["connecte"], false);
-  EXPECT_TRUE(faux.fichiers().empty());
+  // All that is left there is the mark that tells the other devices: one piece and its marker.
+  std::vector<std::string> restants;
+  for (const auto& f : faux.fichiers()) restants.push_back(f.nom);
+  std::ranges::sort(restants);
+  EXPECT_EQ(restants, (std::vector<std::string>{"zarn-c", "zarn-m"}));
   // Nothing stamped again: Drive is owed the whole state, each row under its own clock.
   EXPECT_EQ(sales(), 0);
   EXPECT_EQ(b.entier("SELECT count(*) FROM synchro_etat WHERE cle = 'envoye:drive'"), 0);

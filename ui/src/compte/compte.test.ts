@@ -87,6 +87,8 @@ describe('Google state', () => {
     ['cle_differente', true],
     ['cle_invalide', true],
     ['phrase_invalide', true],
+    ['effacement_sans_cle', true],
+    ['effacement_incertain', false],
     ['hors_ligne', false],
     ['session_expiree', false],
     [null, false],

@@ -1,9 +1,9 @@
 // What the Drive part of the settings decides from the Google state, apart from drawing it.
 import type { EtatGoogle } from '../api/google';
 
-// The codes after which the Drive holds a key this device lacks or does not match: the twelve
-// words are asked for.
-const CODES_CLE = new Set(['cle_absente', 'cle_differente', 'cle_invalide', 'phrase_invalide']);
+// The codes after which the Drive holds a key this device lacks or does not match, or an erase
+// waits for it: the twelve words are asked for.
+const CODES_CLE = new Set(['cle_absente', 'cle_differente', 'cle_invalide', 'phrase_invalide', 'effacement_sans_cle']);
 
 export type VueGoogle = 'coupe' | 'non_configure' | 'deconnecte' | 'connecte';
 
