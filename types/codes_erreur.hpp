@@ -7,9 +7,9 @@
 
 namespace zarn {
 
-inline constexpr std::array<std::string_view, 12> CODES_ERREUR_FIXES{
-    "introuvable",  "quota_atteint", "cle_agent",   "agent_muet", "interne",         "base_occupee",
-    "disque_plein", "zarn_abime",    "zarn_recent", "session",    "origine_refusee", "texte_change"};
+inline constexpr std::array<std::string_view, 13> CODES_ERREUR_FIXES{
+    "introuvable", "quota_atteint", "cle_agent", "agent_muet",      "interne",      "base_occupee", "disque_plein",
+    "zarn_abime",  "zarn_recent",   "session",   "origine_refusee", "texte_change", "rien_a_relire"};
 
 constexpr bool code_erreur_fixe(std::string_view code) {
   for (auto c : CODES_ERREUR_FIXES)
