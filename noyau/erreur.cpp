@@ -57,7 +57,7 @@ MessageErreur message_erreur(const Erreur& e) {
   if (disque_plein(e)) return {507, "disque_plein", std::string(MSG_DISQUE_PLEIN)};
   switch (e.genre) {
     case G::Introuvable: return {404, "introuvable", std::string(MSG_INTROUVABLE)};
-    case G::Refuse: return {422, "refuse", e.texte};
+    case G::Refuse: return {422, e.code_refus.empty() ? std::string_view("refuse") : e.code_refus, e.texte};
     case G::QuotaAtteint: return {429, "quota_atteint", std::string(MSG_QUOTA)};
     case G::CleAgent: return {503, "cle_agent", std::string(MSG_CLE_AGENT)};
     case G::Agent: return {502, "agent_muet", std::string(MSG_AGENT)};
@@ -98,6 +98,9 @@ std::string debug_erreur(const Erreur& e) {
     case G::NonDessinee: return nom;
     case G::Base: return nom + "(SqliteFailure(" + std::to_string(e.code_sql) + ", " + texte_json(e.texte) + "))";
     case G::Fichier: return nom + "(" + texte_json(e.code_fichier) + ")";
+    case G::Refuse:
+      if (!e.code_refus.empty()) return nom + "(" + texte_json(e.code_refus) + ", " + texte_json(e.texte) + ")";
+      return nom + "(" + texte_json(e.texte) + ")";
     default: return nom + "(" + texte_json(e.texte) + ")";
   }
 }

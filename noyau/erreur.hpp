@@ -59,9 +59,16 @@ struct Erreur {
   std::string_view code_fichier;
   // Synchro: why.
   CauseSynchro cause = CauseSynchro::Interne;
+  // Refuse: the fixed refusal's code (a constant, never owned); empty for "refuse".
+  std::string_view code_refus = {};
 
   static Erreur introuvable() { return {Genre::Introuvable, {}, 0, {}}; }
   static Erreur refuse(std::string phrase) { return {Genre::Refuse, std::move(phrase), 0, {}}; }
+  // A refusal whose sentence never changes: its own code, which the interface says in the
+  // author's language (one of CODES_ERREUR_FIXES), the sentence being the fallback.
+  static Erreur refuse(std::string_view code, std::string phrase) {
+    return {Genre::Refuse, std::move(phrase), 0, {}, CauseSynchro::Interne, code};
+  }
   static Erreur quota_atteint() { return {Genre::QuotaAtteint, {}, 0, {}}; }
   static Erreur cle_agent() { return {Genre::CleAgent, {}, 0, {}}; }
   static Erreur agent(std::string detail) { return {Genre::Agent, std::move(detail), 0, {}}; }

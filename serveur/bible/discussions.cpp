@@ -6,6 +6,7 @@
 #include "noyau/base/lectures.hpp"
 #include "noyau/base/ligne.hpp"
 #include "noyau/journal.hpp"
+#include "serveur/bible/textes_fixes.hpp"
 #include "serveur/communs/discussions_agent.hpp"
 
 namespace zarn {
@@ -23,6 +24,10 @@ void champs_json(EcrivainJson& e, const LigneDiscussion& l) {
   e("demande", l.demande);
   e("reponse", l.reponse);
   e("cree_le", l.cree_le);
+  // The fixed texts a reading kept, said by the interface in the author's language.
+  e("ecran_cle", reconnaitre_texte_fixe(l.genre, ChampEchange::Ecran, l.ecran));
+  e("demande_cle", reconnaitre_texte_fixe(l.genre, ChampEchange::Demande, l.demande));
+  e("reponse_cle", reconnaitre_texte_fixe(l.genre, ChampEchange::Reponse, l.reponse));
 }
 
 void champs_json(EcrivainJson& e, const PageDiscussions& p) {

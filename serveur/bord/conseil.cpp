@@ -1,6 +1,7 @@
 #include "serveur/bord/conseil.hpp"
 
 #include "serveur/bible/discussions.hpp"
+#include "serveur/bible/textes_fixes.hpp"
 #include "serveur/memoire/choix_skills.hpp"
 #include "serveur/memoire/profil_texte.hpp"
 #include "types/casse.hpp"
@@ -94,8 +95,8 @@ Resultat<Conseil> conseil_du_jour(const EtatServeur& etat, std::int64_t manga_id
                                         {"user", texte_conseil(lu.manga, lu.bord)}};
   const auto reponse = TRY(etat.agent->discuter(TailleModele::Petit, messages, langue));
   auto conseil = TRY(lire_conseil(reponse));
-  garder_echange(etat.base, manga_id, "conseil", "Tableau de bord", "Par où continuer ?",
-                 conseil.titre + " — " + conseil.pourquoi);
+  garder_echange(etat.base, manga_id, "conseil", ecrire_texte_fixe(texte_fixe::CONSEIL_ECRAN),
+                 ecrire_texte_fixe(texte_fixe::CONSEIL_DEMANDE), conseil.titre + " — " + conseil.pourquoi);
   return conseil;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "serveur/bible/textes_fixes.hpp"
 #include "serveur/memoire/liens_proches.hpp"
 #include "serveur/memoire/profil_texte.hpp"
 #include "types/casse.hpp"
@@ -107,8 +108,8 @@ Resultat<TexteProposes> lire_lien(const EtatServeur& etat, std::int64_t manga_id
     l.ecran = PageEcran::Personnages;
     l.tache = TACHE_LIEN;
     l.genre = "lien";
-    l.ecran_historique = "Lien " + d.de.fiche.nom + " → " + d.vers.fiche.nom;
-    l.demande = "Que comprends-tu de ce lien ?";
+    l.ecran_historique = ecrire_texte_fixe(texte_fixe::LIEN_ECRAN, d.de.fiche.nom + " → " + d.vers.fiche.nom);
+    l.demande = texte_fixe::LIEN_DEMANDE.avant;
     return l;
   });
 }

@@ -1,5 +1,6 @@
 #include "serveur/lectures/portrait.hpp"
 
+#include "serveur/bible/textes_fixes.hpp"
 #include "serveur/memoire/profil_texte.hpp"
 #include "types/casse.hpp"
 
@@ -62,8 +63,8 @@ Resultat<TexteProposes> portrait_personnage(const EtatServeur& etat, std::int64_
     l.ecran = PageEcran::Personnage;
     l.tache = TACHE_PORTRAIT;
     l.genre = "portrait";
-    l.ecran_historique = "Portrait de " + v.fiche.nom;
-    l.demande = "Résume ce personnage.";
+    l.ecran_historique = ecrire_texte_fixe(texte_fixe::PORTRAIT_ECRAN, v.fiche.nom);
+    l.demande = texte_fixe::PORTRAIT_DEMANDE.avant;
     return l;
   });
 }

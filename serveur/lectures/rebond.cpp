@@ -1,6 +1,7 @@
 #include "serveur/lectures/rebond.hpp"
 
 #include "serveur/bible/discussions.hpp"
+#include "serveur/bible/textes_fixes.hpp"
 #include "serveur/memoire/choix_skills.hpp"
 #include "types/casse.hpp"
 
@@ -93,7 +94,7 @@ Resultat<std::vector<BlocAgent>> rebondir_seance(const EtatServeur& etat, std::i
   if (x.carnet.empty()) return Echec(Erreur::refuse("Le carnet est vide."));
   const auto reponse = TRY(etat.agent->discuter(TailleModele::Petit, messages_rebond(x), langue));
   auto blocs = TRY(lire_blocs_rebond(reponse));
-  garder_echange(etat.base, manga_id, "rebond", "Séance d'idées en vrac", x.carnet.back().texte,
+  garder_echange(etat.base, manga_id, "rebond", ecrire_texte_fixe(texte_fixe::REBOND_ECRAN), x.carnet.back().texte,
                  texte_blocs_rebond(blocs));
   return blocs;
 }

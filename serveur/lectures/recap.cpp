@@ -1,6 +1,7 @@
 #include "serveur/lectures/recap.hpp"
 
 #include "serveur/bible/discussions.hpp"
+#include "serveur/bible/textes_fixes.hpp"
 #include "serveur/memoire/choix_skills.hpp"
 #include "types/casse.hpp"
 #include "types/enregistrement.hpp"
@@ -206,8 +207,9 @@ Resultat<RecapSeance> recap_seance(const EtatServeur& etat, std::int64_t manga_i
   }
   RecapSeance recap = construire_recap(x, brut, std::move(sans_agent));
   if (!recap.sans_agent && !recap.actions.empty())
-    garder_echange(etat.base, manga_id, "recap", "Récap de la séance",
-                   std::to_string(x.carnet.size()) + " idée(s) à ranger", texte_historique_recap(recap));
+    garder_echange(etat.base, manga_id, "recap", ecrire_texte_fixe(texte_fixe::RECAP_ECRAN),
+                   ecrire_texte_fixe(texte_fixe::RECAP_DEMANDE, std::to_string(x.carnet.size())),
+                   texte_historique_recap(recap));
   return recap;
 }
 

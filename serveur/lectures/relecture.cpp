@@ -101,20 +101,34 @@ std::vector<PropositionFait> lire_relecture(std::string_view reponse) {
   return std::move(*f);
 }
 
-Resultat<TexteProposes> relire_bible(const BasePartagee& base, const Discussion* agent, std::int64_t manga_id,
-                                     std::string_view langue) {
+void champs_json(EcrivainJson& e, const ReponseRelecture& r) {
+  e("texte", r.texte);
+  e("proposes", r.proposes);
+  e("texte_cle", r.texte_cle);
+}
+
+Resultat<ReponseRelecture> relire_bible(const BasePartagee& base, const Discussion* agent, std::int64_t manga_id,
+                                        std::string_view langue) {
   if (!agent) return Echec(Erreur::cle_agent());
   const ContexteRelecture contexte =
       TRY(avec_base(base, [&](Connexion& c) { return contexte_relecture(c, manga_id); }));
   const std::string reponse = TRY(agent->discuter(TailleModele::Petit, messages_relecture(contexte), langue));
   const std::vector<PropositionFait> propositions = lire_relecture(reponse);
-  std::string texte = texte_reponse_ia(reponse).value_or(propositions.empty() ? "Je n'ai rien trouvé de sûr à proposer."
-                                                                              : "Voici ce que je propose. Tu décides.");
+  std::optional<CleTexte> cle;
+  std::string texte;
+  if (auto prose = texte_reponse_ia(reponse)) {
+    texte = std::move(*prose);
+  } else {
+    const TexteFixe& fixe = propositions.empty() ? texte_fixe::BIBLE_RIEN : texte_fixe::BIBLE_VOICI;
+    texte = ecrire_texte_fixe(fixe);
+    cle = CleTexte{std::string(fixe.cle), {}};
+  }
   // All of the proposals or none: proposer_fait writes them in one transaction.
   const std::uint64_t proposes =
       TRY(avec_base(base, [&](Connexion& c) { return proposer_fait(c, manga_id, propositions); }));
-  garder_echange(base, manga_id, "bible", "La Bible du manga", "Relis la Bible et propose.", texte);
-  return TexteProposes{std::move(texte), proposes};
+  garder_echange(base, manga_id, "bible", ecrire_texte_fixe(texte_fixe::BIBLE_ECRAN),
+                 ecrire_texte_fixe(texte_fixe::BIBLE_DEMANDE), texte);
+  return ReponseRelecture{std::move(texte), proposes, std::move(cle)};
 }
 
 }  // namespace zarn

@@ -3,6 +3,7 @@
 // proposes facts already written but missing from the bible, and the contradictions it sees.
 // Nothing becomes canon: every proposal waits for the author's yes or no.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "noyau/base/lectures.hpp"
 #include "serveur/bible/propositions.hpp"
 #include "serveur/bible/reponse_ia.hpp"
+#include "serveur/bible/textes_fixes.hpp"
 #include "serveur/ia/discussion.hpp"
 
 namespace zarn {
@@ -34,9 +36,18 @@ std::vector<MessageIa> messages_relecture(const ContexteRelecture& contexte);
 // a reply that is not {"faits": [...], "contradictions": [...]} (or those two lists as an array).
 std::vector<PropositionFait> lire_relecture(std::string_view reponse);
 
+// The review's answer: the text for the author, with its key when it is a fixed text (the model
+// wrote no prose), and the number of facts proposed.
+struct ReponseRelecture {
+  std::string texte;
+  std::uint64_t proposes = 0;
+  std::optional<CleTexte> texte_cle;
+};
+void champs_json(EcrivainJson& e, const ReponseRelecture& r);
+
 // Reads under the lock, asks the model with the lock released, stores the proposals in one
 // transaction, then keeps the exchange. CleAgent without a chat object, before any reading.
-Resultat<TexteProposes> relire_bible(const BasePartagee& base, const Discussion* agent, std::int64_t manga_id,
-                                     std::string_view langue);
+Resultat<ReponseRelecture> relire_bible(const BasePartagee& base, const Discussion* agent, std::int64_t manga_id,
+                                        std::string_view langue);
 
 }  // namespace zarn

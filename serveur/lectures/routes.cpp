@@ -93,7 +93,7 @@ void inscrire_relecture(http::Routeur& r, const EtatServeur& etat) {
   r.post("/api/mangas/{manga_id}/bible/relire",
          [base = etat.base, agent = etat.agent](const Requete& q) -> ReponseHttp {
            auto manga = TRY(http::entier_chemin(q, "manga_id"));
-           return ecrire_texte_proposes(relire_bible(base, agent.get(), manga, q.langue));
+           return repondre(relire_bible(base, agent.get(), manga, q.langue));
          });
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "serveur/bible/discussions.hpp"
+#include "serveur/bible/textes_fixes.hpp"
 #include "serveur/communs/texte_borne.hpp"
 #include "serveur/memoire/choix_skills.hpp"
 #include "serveur/memoire/profil_texte.hpp"
@@ -165,7 +166,8 @@ Resultat<std::vector<Remarque>> chercher_trous(const EtatServeur& etat, std::int
   const ChapitreRelu x =
       TRY(avec_base(etat.base, [&](Connexion& c) { return lire_chapitre_parcours(c, manga_id, numero); }));
   if (std::ranges::all_of(x.etapes, [](const EtapeParcours& e) { return e.reponses.empty(); }))
-    return Echec(Erreur::refuse("Je n'ai encore rien à relire ici. Réponds d'abord à une question de ce chapitre."));
+    return Echec(Erreur::refuse(RIEN_A_RELIRE,
+                                "Je n'ai encore rien à relire ici. Réponds d'abord à une question de ce chapitre."));
   if (!etat.agent) return Echec(Erreur::cle_agent());
 
   ContexteSkills skills;
@@ -180,8 +182,8 @@ Resultat<std::vector<Remarque>> chercher_trous(const EtatServeur& etat, std::int
   if (!remarques.empty()) {
     std::string lignes;
     for (const Remarque& r : remarques) lignes += (lignes.empty() ? "- " : "\n- ") + r.texte;
-    garder_echange(etat.base, manga_id, "trous", "Mode Histoire, chapitre " + std::to_string(numero),
-                   "Cherche les trous", lignes);
+    garder_echange(etat.base, manga_id, "trous", ecrire_texte_fixe(texte_fixe::TROUS_ECRAN, std::to_string(numero)),
+                   ecrire_texte_fixe(texte_fixe::TROUS_DEMANDE), lignes);
   }
   return remarques;
 }

@@ -78,6 +78,9 @@ std::optional<Remarque> remarque_depuis_brute(const RemarqueBrute& brute, GenreR
 // questions at most. Agent "réponse illisible" otherwise.
 Resultat<std::vector<Remarque>> lire_trous_bruts(std::string_view reponse, const GroupeLecons& groupe);
 
+// The refusal of a chapter without answers: its sentence never changes.
+inline constexpr std::string_view RIEN_A_RELIRE = "rien_a_relire";
+
 // A chapter without answers is refused before the chat object is looked for.
 Resultat<std::vector<Remarque>> chercher_trous(const EtatServeur& etat, std::int64_t manga_id, std::uint64_t numero,
                                                std::string_view langue);

@@ -136,6 +136,24 @@ describe('bible', () => {
     await page.getByText("L'agent n'est pas branché. Connecte ton IA dans Réglages › Mon IA.").waitFor();
     expect(await page.locator('.bi-propositions').count()).toBe(0);
   });
+
+  // The server writes its fixed answer and the exchange's place and request in French; an
+  // English screen says them in English.
+  test("says the review's fixed answer and the kept exchange in English", async ({ navigateur }) => {
+    const modele = await faux_modele(JSON.stringify({ faits: [{ classe: 'monde', texte: 'Two moons rise.' }] }));
+    await avec_modele(navigateur, modele, async (page, zarn) => {
+      const m = await creer_projet(page, zarn, 'The Sword of Kiri');
+      await ouvrir(page, zarn, `#/m/${m}/bible`, { 'zarn-langue': 'en' });
+      await page.getByRole('button', { name: 'Ask the agent to reread' }).click();
+      await page.locator('.bi-reponse-agent', { hasText: "Here's what I suggest. You decide." }).waitFor();
+      await page.evaluate((f) => (location.hash = f), `#/m/${m}/discussions`);
+      const echange = page.locator('.bi-echange').first();
+      await echange.getByText('Bible review').waitFor();
+      expect(await echange.locator('.bi-echange-ecran').textContent()).toBe('The story bible');
+      expect(await echange.locator('.bi-demande').textContent()).toBe('You: Reread the bible and suggest facts.');
+      expect(await echange.locator('.bi-reponse').textContent()).toBe("The agent: Here's what I suggest. You decide.");
+    });
+  });
 });
 
 describe('project search', () => {

@@ -214,7 +214,7 @@ describe('guided path', () => {
     });
   });
 
-  test('a rule the agent left empty is said in the author language, from the step or the method', async ({ navigateur }) => {
+  test('a rule the agent left empty, a refusal and the kept exchange are said in the author language', async ({ navigateur }) => {
     // The model's own words are in the author's language; the rules it left out are filled.
     const trous = {
       points: [{ etape: 'heros.faiblesse', texte: 'His lie costs nobody anything yet.', regle: '' }],
@@ -233,6 +233,24 @@ describe('guided path', () => {
         'Question: Who pays for his lies?Rule: steps 1 and 2: the weakness, the need, the desire',
       ]);
       await capturer(page, 'parcours', 'trous-english');
+
+      // A stage without answers is refused in English too.
+      await page.evaluate((f) => (location.hash = f), `#/m/${m}/histoire/parcours/4`);
+      const vide = page.getByRole('region', { name: 'Gaps in stage 2' });
+      await vide.getByRole('button', { name: 'Look for gaps' }).click();
+      await vide
+        .getByRole('alert')
+        .getByText("There's nothing for me to reread here yet. Answer a question of this chapter first.")
+        .waitFor();
+
+      // The kept exchange holds the French the server writes; its place and request read in English.
+      await page.evaluate((f) => (location.hash = f), `#/m/${m}/discussions`);
+      const echange = page.locator('.bi-echange').first();
+      await echange.getByText('Gap hunt').waitFor();
+      expect(await echange.locator('.bi-echange-ecran').textContent()).toBe('Story mode, chapter 1');
+      expect(await echange.locator('.bi-demande').textContent()).toBe('You: Look for gaps');
+      expect(await page.locator('main').textContent()).not.toMatch(/Mode Histoire|Cherche les trous/);
+      await capturer(page, 'parcours', 'discussions-english');
     });
   });
 

@@ -1,6 +1,7 @@
 // The power screens against the real zarn: the vision, a system built from its guided path with
 // tiers, branches, techniques and a user, the matrix between two systems, the free tree with a
 // rubrique turned into a sheet and back, the emblem editor, and the agent's proposals answered.
+import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
 import { capturer, expect, ouvrir, test } from './harnais';
 import { api, avec_modele, creer_projet, faux_modele } from './projet';
@@ -214,6 +215,47 @@ describe('power systems', () => {
     await plus_tard.click();
     await systeme.waitFor();
     expect(await souffle()).toMatchObject({ source: 'Le sang', acces: ['contrat'] });
+  });
+
+  // A tick is saved as it is made: leaving right after it, by the header, the project bar, the
+  // browser's back or a reload, keeps it, in either language.
+  test('keeps a tick on the guided path however the author leaves, in French and in English', async ({ page, zarn }) => {
+    const a = api(page, zarn);
+    const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
+    const textes = {
+      fr: { question: 'Question 1 sur 10', aller: 'Aller à la question 2', contrat: 'Par un contrat' },
+      en: { question: 'Question 1 of 10', aller: 'Go to question 2', contrat: 'Through a contract' },
+    };
+    const sorties: Array<[string, (p: Page) => Promise<unknown>]> = [
+      ['le bandeau', (p) => p.locator('header.bandeau a.bandeau-marque').click()],
+      ['la barre du projet', (p) => p.locator(`.barre-projet a[href="#/m/${m}/univers"]`).click()],
+      ['le retour du navigateur', (p) => p.goBack()],
+      ['un rechargement', (p) => p.reload()],
+    ];
+    for (const langue of ['fr', 'en'] as const) {
+      const t = textes[langue];
+      for (const [sortie, sortir] of sorties) {
+        const quoi = `${sortie} (${langue})`;
+        const s = (await a.post<{ id: number }>(`/mangas/${m}/pouvoir/systemes`, { nom: `Souffle ${quoi}`, nature: 'magie' })).id;
+        const guide = `#/m/${m}/pouvoir/${s}/guide`;
+        // The system's page first: the browser's back returns to it.
+        await ouvrir(page, zarn, `#/m/${m}/pouvoir/${s}`, { 'zarn-langue': langue });
+        await page.evaluate((f) => (location.hash = f), guide);
+        await page.getByText(t.question).waitFor();
+        await page.getByRole('button', { name: t.aller }).click();
+        await page.getByRole('checkbox', { name: t.contrat }).check();
+        await sortir(page);
+        await page.locator('header.bandeau').waitFor();
+        if (sortie !== 'un rechargement') {
+          await expect.poll(() => page.evaluate(() => location.hash), { message: quoi }).not.toBe(guide);
+          await page.evaluate((f) => (location.hash = f), guide);
+        }
+        await page.getByRole('button', { name: t.aller }).click();
+        expect(await page.getByRole('checkbox', { name: t.contrat }).isChecked(), quoi).toBe(true);
+        const acces = async () => (await a.get<Etat>(`/mangas/${m}/pouvoir`)).systemes.find((x) => x.id === s)!.acces;
+        await expect.poll(acces, { message: quoi }).toEqual(['contrat']);
+      }
+    }
   });
 
   test('edits the emblem with a symbol and a colour, and refuses a heavy picture before sending it', async ({ page, zarn }) => {

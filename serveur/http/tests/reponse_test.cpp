@@ -34,6 +34,10 @@ std::vector<CasErreur> cas() {
        "demande refusée : ", R"(Refuse(""))"},
       {Erreur::refuse("a \"b\" \\ c\nd"), 422, "refuse", R"({"code":"refuse","message":"a \"b\" \\ c\nd"})", false,
        "demande refusée : a \"b\" \\ c\nd", R"(Refuse("a \"b\" \\ c\nd"))"},
+      // A refusal whose sentence never changes carries its own code.
+      {Erreur::refuse("rien_a_relire", "Réponds d'abord."), 422, "rien_a_relire",
+       R"({"code":"rien_a_relire","message":"Réponds d'abord."})", false, "demande refusée : Réponds d'abord.",
+       R"(Refuse("rien_a_relire", "Réponds d'abord."))"},
       {Erreur::quota_atteint(), 429, "quota_atteint",
        "{\"code\":\"quota_atteint\",\"message\":\"Quota du jour atteint pour ce modèle gratuit. Réessaie plus tard ou "
        "choisis un autre modèle dans Réglages \u203A Mon IA. Tes idées sont gardées.\"}",

@@ -113,7 +113,9 @@ TEST(RelectureHttp, PromptPropositionsEtEchange) {
       {"classe":"monde","texte":"Rin est morte au chapitre 2 mais parle au 5.","source":"[chapitre 2] / [chapitre 5]"}]})");
   const auto r = v.relire();
   ASSERT_EQ(r.statut, 200) << r.corps;
-  EXPECT_EQ(r.corps, R"({"texte":"Voici ce que je propose. Tu décides.","proposes":3})");
+  EXPECT_EQ(
+      r.corps,
+      R"({"texte":"Voici ce que je propose. Tu décides.","proposes":3,"texte_cle":{"cle":"bible.voici","valeur":""}})");
 
   // The refused fact and the contradiction repeating a fact are not stored again; only the
   // brackets at the two ends of a source go.
@@ -145,7 +147,9 @@ TEST(RelectureHttp, PromptPropositionsEtEchange) {
   // Once the bible holds a canon fact, it is sent in place of the empty mark.
   v.e.b.fait(v.m, "Le soleil ne se couche jamais.", "canon");
   v.ia->repondre("{}");
-  EXPECT_EQ(v.relire().corps, R"({"texte":"Je n'ai rien trouvé de sûr à proposer.","proposes":0})");
+  EXPECT_EQ(
+      v.relire().corps,
+      R"({"texte":"Je n'ai rien trouvé de sûr à proposer.","proposes":0,"texte_cle":{"cle":"bible.rien","valeur":""}})");
   const auto second = v.ia->appels()[1].messages[1].content;
   EXPECT_EQ(second.find("(vide pour l'instant)"), std::string::npos);
   EXPECT_NE(second.find("Le soleil ne se couche jamais."), std::string::npos);
@@ -161,13 +165,14 @@ TEST(RelectureHttp, TextesDeLaReponse) {
     std::string corps;
   };
   const Cas cas[] = {
-      {"prose", "  Tout est cohérent.  ", R"({"texte":"Tout est cohérent.","proposes":0})"},
+      {"prose", "  Tout est cohérent.  ", R"({"texte":"Tout est cohérent.","proposes":0,"texte_cle":null})"},
       {"texte et un fait dans une clôture",
        "```json\n{\"texte\":\"Un fait à voir.\",\"faits\":[{\"texte\":\"Le ciel est vert.\"}]}\n```",
-       R"({"texte":"Un fait à voir.","proposes":1})"},
+       R"({"texte":"Un fait à voir.","proposes":1,"texte_cle":null})"},
       {"le même fait encore", R"({"texte":"Encore.","faits":[{"texte":"Le ciel est vert."}]})",
-       R"({"texte":"Encore.","proposes":0})"},
-      {"JSON cassé", R"({"texte":"a",)", R"({"texte":"Je n'ai rien trouvé de sûr à proposer.","proposes":0})"},
+       R"({"texte":"Encore.","proposes":0,"texte_cle":null})"},
+      {"JSON cassé", R"({"texte":"a",)",
+       R"({"texte":"Je n'ai rien trouvé de sûr à proposer.","proposes":0,"texte_cle":{"cle":"bible.rien","valeur":""}})"},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
@@ -231,7 +236,7 @@ TEST(RelectureHttp, ContreUnFauxServeurDeModeles) {
       EXPECT_EQ(e.b.compte("fait"), 0);
       EXPECT_EQ(e.b.compte("discussion"), 0);
     } else {
-      EXPECT_EQ(r.corps, R"({"texte":"Un fait trouvé.","proposes":1})");
+      EXPECT_EQ(r.corps, R"({"texte":"Un fait trouvé.","proposes":1,"texte_cle":null})");
     }
   }
   const auto derniere = faux.requetes().back();

@@ -147,6 +147,7 @@ TEST(RouteTrous, RefusDansLOrdre) {
       {"avec réponse, sans modèle", b.chemin("2"), false, 503},
   };
   for (const auto& c : cas) EXPECT_EQ(b.poster(c.chemin, c.avec_ia).statut, c.statut) << c.quoi;
+  EXPECT_EQ(corps_json(b.poster(b.chemin("1")))["code"], RIEN_A_RELIRE);
   EXPECT_EQ(corps_json(b.poster(b.chemin("1")))["message"],
             "Je n'ai encore rien à relire ici. Réponds d'abord à une question de ce chapitre.");
   for (const char* numero : {"-1", "deux"}) {

@@ -25,10 +25,25 @@ export type Fait = Type<typeof fait>;
 const bible = objet({ faits: liste(fait), proposes: liste(fait) });
 export type Bible = Type<typeof bible>;
 
-const relecture = objet({ texte, proposes: entier });
+// A fixed French text that a reading kept, recognised by the server: its key, and what its one
+// slot holds (a number, names; empty without one).
+const cle_texte = objet({ cle: texte, valeur: texte });
+export type CleTexte = Type<typeof cle_texte>;
+
+const relecture = objet({ texte, proposes: entier, texte_cle: nul_ou(cle_texte) });
 export type Relecture = Type<typeof relecture>;
 
-const discussion = objet({ id, genre: texte, ecran: texte, demande: texte, reponse: texte, cree_le: texte });
+const discussion = objet({
+  id,
+  genre: texte,
+  ecran: texte,
+  demande: texte,
+  reponse: texte,
+  cree_le: texte,
+  ecran_cle: nul_ou(cle_texte),
+  demande_cle: nul_ou(cle_texte),
+  reponse_cle: nul_ou(cle_texte),
+});
 export type Discussion = Type<typeof discussion>;
 
 const page_discussions = objet({ discussions: liste(discussion), debut: entier, total: entier });

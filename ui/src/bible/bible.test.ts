@@ -1,12 +1,13 @@
 import { createRoot, createSignal } from 'solid-js';
 import { describe, expect, it } from 'vitest';
-import type { Discussion, Fait } from '../api/bible';
+import type { CleTexte, Discussion, Fait } from '../api/bible';
 import { avec_ecriture, decrire_ecran, lieu } from '../coquille/lieu';
 import { joindre_page } from './ecran_discussions';
 import { cle_origine } from './fait';
 import { lieu_bible } from './lieu';
 import { moment_lisible } from './moment';
 import { ordre_propositions } from './propositions';
+import { texte_fixe } from './textes_fixes';
 
 const fait = (id: string, o: Partial<Fait> = {}): Fait => ({
   id,
@@ -20,7 +21,17 @@ const fait = (id: string, o: Partial<Fait> = {}): Fait => ({
   cree_le: '2026-03-01T10:00:00Z',
   ...o,
 });
-const echange = (id: string): Discussion => ({ id, genre: 'bible', ecran: '', demande: '', reponse: id, cree_le: '' });
+const echange = (id: string): Discussion => ({
+  id,
+  genre: 'bible',
+  ecran: '',
+  demande: '',
+  reponse: id,
+  cree_le: '',
+  ecran_cle: null,
+  demande_cle: null,
+  reponse_cle: null,
+});
 
 describe('bible', () => {
   it.each<[string, Pick<Fait, 'origine' | 'statut'>, string]>([
@@ -39,6 +50,16 @@ describe('bible', () => {
 
   it('shows an exchange once when a new one shifted the pages', () => {
     expect(joindre_page(['5', '4', '3'].map(echange), ['3', '2', '1'].map(echange)).map((d) => d.id)).toEqual(['5', '4', '3', '2', '1']);
+  });
+
+  it.each<[string, CleTexte | null, string]>([
+    ['a chapter', { cle: 'trous.ecran', valeur: '3' }, 'Story mode, chapter 3'],
+    ['a request', { cle: 'trous.demande', valeur: '' }, 'Look for gaps'],
+    ['two names', { cle: 'lien.ecran', valeur: 'Rin → Kaito' }, 'Link Rin → Kaito'],
+    ['a key this interface does not know', { cle: 'plus_tard.ecran', valeur: '' }, 'Tel que gardé'],
+    ['no key', null, 'Tel que gardé'],
+  ])('a kept fixed text in English: %s', (_nom, cle, attendu) => {
+    expect(texte_fixe('Tel que gardé', cle, 'en')).toBe(attendu);
   });
 
   it.each<[string, string, string]>([

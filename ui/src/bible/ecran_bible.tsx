@@ -2,7 +2,7 @@
 // facts shelf by shelf, the author's own additions and the agent's review. Every write answers
 // the whole bible, which replaces the one shown.
 import { createSignal, createUniqueId, For, Show } from 'solid-js';
-import { CLASSES_FAIT, lire_bible, relire_bible, type Bible, type ClasseFait, type Fait } from '../api/bible';
+import { CLASSES_FAIT, lire_bible, relire_bible, type Bible, type ClasseFait, type CleTexte, type Fait } from '../api/bible';
 import type { Reponse } from '../api/client';
 import { utiliser_zarn } from '../contexte';
 import { avec_ecriture, decrire_ecran } from '../coquille/lieu';
@@ -15,6 +15,7 @@ import { AjoutFait } from './ajout_fait';
 import { LigneFait } from './fait';
 import { lieu_bible } from './lieu';
 import { Propositions } from './propositions';
+import { texte_fixe } from './textes_fixes';
 
 export default function EcranBible(props: { route: RouteDe<'Bible'> }) {
   const z = utiliser_zarn();
@@ -52,7 +53,7 @@ export default function EcranBible(props: { route: RouteDe<'Bible'> }) {
 function Relecture(props: { m: Id; recharger: () => void }) {
   const z = utiliser_zarn();
   const [occupe, poser_occupe] = createSignal(false);
-  const [reponse, poser_reponse] = createSignal<{ texte: string; erreur: boolean } | null>(null);
+  const [reponse, poser_reponse] = createSignal<{ texte: string; cle: CleTexte | null; erreur: boolean } | null>(null);
   const relire = async () => {
     if (occupe()) return;
     poser_occupe(true);
@@ -60,11 +61,11 @@ function Relecture(props: { m: Id; recharger: () => void }) {
     const r = await relire_bible(props.m);
     poser_occupe(false);
     if (!r.ok) {
-      poser_reponse({ texte: r.erreur.message, erreur: true });
+      poser_reponse({ texte: r.erreur.message, cle: null, erreur: true });
       z.jouer_son(6);
       return;
     }
-    poser_reponse({ texte: r.valeur.texte, erreur: false });
+    poser_reponse({ texte: r.valeur.texte, cle: r.valeur.texte_cle, erreur: false });
     z.jouer_son(r.valeur.proposes > 0 ? 5 : 1);
     props.recharger();
   };
@@ -81,7 +82,9 @@ function Relecture(props: { m: Id; recharger: () => void }) {
         </Show>
       </button>
       <div role="status">
-        <Show when={reponse()}>{(r) => <p classList={{ 'bi-reponse-agent': !r().erreur, erreur: r().erreur }}>{r().texte}</p>}</Show>
+        <Show when={reponse()}>
+          {(r) => <p classList={{ 'bi-reponse-agent': !r().erreur, erreur: r().erreur }}>{texte_fixe(r().texte, r().cle, z.langue())}</p>}
+        </Show>
       </div>
     </div>
   );

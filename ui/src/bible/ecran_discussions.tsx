@@ -12,6 +12,7 @@ import type { Id, RouteDe } from '../routes';
 import { traduire_nombre, traduire_si } from '../traduction';
 import { focaliser } from './fait';
 import { moment_lisible } from './moment';
+import { texte_fixe } from './textes_fixes';
 
 export const PAR_PAGE = 20;
 
@@ -115,16 +116,17 @@ function Echanges(props: { m: Id; premiere: PageDiscussions }) {
                         model, not for the author. The other features keep a short place name. */}
                     <Show when={d.genre !== 'aide' && d.ecran.trim()}>
                       {' · '}
-                      <span class="bi-echange-ecran">{d.ecran}</span>
+                      <span class="bi-echange-ecran">{texte_fixe(d.ecran, d.ecran_cle, z.langue())}</span>
                     </Show>
                   </p>
                   <Show when={d.demande.trim()}>
                     <p class="bi-demande">
-                      <span class="bi-qui">{z.t('bi.disc.toi')}</span> {d.demande}
+                      <span class="bi-qui">{z.t('bi.disc.toi')}</span> {texte_fixe(d.demande, d.demande_cle, z.langue())}
                     </p>
                   </Show>
                   <p class="bi-reponse">
-                    <span class="bi-qui">{z.t('bi.disc.agent')}</span> <TexteGras texte={d.reponse} />
+                    <span class="bi-qui">{z.t('bi.disc.agent')}</span>{' '}
+                    <TexteGras texte={texte_fixe(d.reponse, d.reponse_cle, z.langue())} />
                   </p>
                   <button type="button" class="discret bi-effacer" disabled={occupe()} onClick={() => void effacer(d, ligne)}>
                     {z.t('bi.disc.effacer')}

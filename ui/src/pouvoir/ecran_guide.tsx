@@ -1,7 +1,7 @@
 // The guided path of one system: one question at a time, with ideas to pick, saved into the
-// system's sheet as each answer is left, or as the author leaves for later. Passing a question keeps
-// what it held.
-import { createSignal, createUniqueId, For, Index, Show } from 'solid-js';
+// system's sheet as each answer is left, or as the author leaves for later; a tick is saved at
+// once, as a box has no draft. Passing a question keeps what it held.
+import { createSignal, createUniqueId, For, Index, onMount, Show } from 'solid-js';
 import { ACCES, enregistrer_systeme, type EtatPouvoir, type Systeme } from '../api/pouvoir';
 import { utiliser_zarn } from '../contexte';
 import { decrire_ecran } from '../coquille/lieu';
@@ -9,7 +9,17 @@ import { Introuvable } from '../coquille/introuvable';
 import { ecrire_route, type RouteDe } from '../routes';
 import { traduire_si } from '../traduction';
 import { CadrePouvoir, etat_pouvoir, type EcrirePouvoir } from './etat';
-import { ajouter_idee, basculer_acces, premiere_ouverte, QUESTIONS, repondue, type ChampTexte } from './guide';
+import {
+  ajouter_idee,
+  basculer_acces,
+  garder_coches,
+  lire_coches,
+  memes_coches,
+  premiere_ouverte,
+  QUESTIONS,
+  repondue,
+  type ChampTexte,
+} from './guide';
 import { lieu_guide } from './lieu';
 import { AgentPouvoir } from './propositions';
 import { Refus } from '../coquille/refus';
@@ -42,8 +52,10 @@ function Guide(props: { m: string; etat: EtatPouvoir; systeme: Systeme; ecrire: 
   const z = utiliser_zarn();
   const id = createUniqueId();
   const [i, poser_i] = createSignal(premiere_ouverte(props.systeme));
-  // The answer being written, apart from the saved sheet until it is left.
-  const [brouillon, poser_brouillon] = createSignal<Systeme>({ ...props.systeme });
+  // The answer being written, apart from the saved sheet until it is left; ticks a save did not
+  // finish come back from this device.
+  const coches = lire_coches(props.m, props.systeme.id);
+  const [brouillon, poser_brouillon] = createSignal<Systeme>({ ...props.systeme, acces: coches ?? props.systeme.acces });
   const [erreur, poser_erreur] = createSignal<string | null>(null);
   const question = () => QUESTIONS[i()];
   decrire_ecran(() => lieu_guide(brouillon(), i()));
@@ -51,18 +63,48 @@ function Guide(props: { m: string; etat: EtatPouvoir; systeme: Systeme; ecrire: 
   const texte = () => brouillon()[question().cle as ChampTexte] as string;
   const idees = () => (traduire_si(`pv.guide.idees.${question().cle}`, z.langue()) ?? '').split('|').filter(Boolean);
 
-  const enregistrer = async (fini: boolean) => {
-    const s = { ...props.systeme, acces: brouillon().acces, guide_fini: props.systeme.guide_fini || fini };
-    for (const q of QUESTIONS) if (q.cle !== 'acces') s[q.cle] = brouillon()[q.cle];
+  // One save at a time, each built from the sheet as the one before left it: a tick's save never
+  // sends back texts older than those an answer left has just saved.
+  let file: Promise<unknown> = Promise.resolve();
+  const en_file = <T,>(f: () => Promise<T>): Promise<T> => {
+    const r = file.then(f);
+    file = r.catch(() => undefined);
+    return r;
+  };
+  const envoyer = async (s: Systeme) => {
+    const acces = s.acces;
     const e = await props.ecrire(() => enregistrer_systeme(props.m, s));
     poser_erreur(e?.message ?? null);
+    // The ticks are the server's now, unless the author changed them meanwhile.
+    if (e === null && memes_coches(brouillon().acces, acces)) garder_coches(props.m, props.systeme.id, null);
     return e === null;
   };
+  const enregistrer = (fini: boolean) =>
+    en_file(() => {
+      const s = { ...props.systeme, acces: brouillon().acces, guide_fini: props.systeme.guide_fini || fini };
+      for (const q of QUESTIONS) if (q.cle !== 'acces') s[q.cle] = brouillon()[q.cle];
+      return envoyer(s);
+    });
+  const enregistrer_coches = () =>
+    en_file(() =>
+      memes_coches(brouillon().acces, props.systeme.acces)
+        ? Promise.resolve(true)
+        : envoyer({ ...props.systeme, acces: brouillon().acces }),
+    );
+  const cocher = (a: (typeof ACCES)[number]) => {
+    poser_brouillon((s) => ({ ...s, acces: basculer_acces(s.acces, a) }));
+    garder_coches(props.m, props.systeme.id, brouillon().acces);
+    void enregistrer_coches();
+  };
+  onMount(() => {
+    if (coches === null) return;
+    if (memes_coches(coches, props.systeme.acces)) garder_coches(props.m, props.systeme.id, null);
+    else void enregistrer_coches();
+  });
   const aller = async (j: number) => {
     if (await enregistrer(false)) poser_i(j);
   };
-  // Leaving, at the end or for later, keeps what the question in view holds (its ticks have no
-  // draft of their own).
+  // Leaving, at the end or for later, keeps what the question in view holds.
   const sortir = async (fini: boolean) => {
     if (await enregistrer(fini)) z.aller({ nom: 'Systeme', m: props.m, id: props.systeme.id });
   };
@@ -99,11 +141,7 @@ function Guide(props: { m: string; etat: EtatPouvoir; systeme: Systeme; ecrire: 
             <For each={ACCES}>
               {(a) => (
                 <label>
-                  <input
-                    type="checkbox"
-                    checked={brouillon().acces.includes(a)}
-                    onChange={() => poser_brouillon((s) => ({ ...s, acces: basculer_acces(s.acces, a) }))}
-                  />
+                  <input type="checkbox" checked={brouillon().acces.includes(a)} onChange={() => cocher(a)} />
                   {z.t(`pv.acces.${a}`)}
                 </label>
               )}

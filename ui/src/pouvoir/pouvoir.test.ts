@@ -3,7 +3,7 @@ import type { Alerte, Branche, Embleme, FichePouvoir, Regle, Rubrique, Systeme, 
 import { construire_arbre, par_personnage, parents_possibles, type NoeudArbre } from './arbre';
 import { grouper_alertes } from './alertes';
 import { chercher_symboles, editer_embleme, image_sure, image_trop_lourde, lettre_chemins, lire_index, plier } from './embleme';
-import { ajouter_idee, basculer_acces, premiere_ouverte, progression, QUESTIONS } from './guide';
+import { ajouter_idee, basculer_acces, garder_coches, lire_coches, premiere_ouverte, progression, QUESTIONS } from './guide';
 import { disposer_roue, matrice, peser, puissance } from './schemas';
 
 const systeme = (x: Partial<Systeme> = {}): Systeme => ({
@@ -203,6 +203,32 @@ describe('the guided path', () => {
   it('toggles several access kinds in the order of the list', () => {
     expect(basculer_acces(['inne'], 'appris')).toEqual(['appris', 'inne']);
     expect(basculer_acces(['appris', 'inne'], 'appris')).toEqual(['inne']);
+  });
+  it("keeps a system's ticks on this device until they are forgotten, apart from another system's", () => {
+    const stock = new Map<string, string>();
+    const s = {
+      getItem: (k: string) => stock.get(k) ?? null,
+      setItem: (k: string, v: string) => void stock.set(k, v),
+      removeItem: (k: string) => void stock.delete(k),
+    };
+    expect(lire_coches('7', '1', s)).toBeNull();
+    garder_coches('7', '1', ['contrat'], s);
+    garder_coches('7', '2', [], s);
+    expect(lire_coches('7', '1', s)).toEqual(['contrat']);
+    // No tick left is a choice too.
+    expect(lire_coches('7', '2', s)).toEqual([]);
+    expect(lire_coches('8', '1', s)).toBeNull();
+    garder_coches('7', '1', null, s);
+    expect(lire_coches('7', '1', s)).toBeNull();
+    // What another build or a hand left there: known kinds only, in the list's order, or nothing.
+    for (const [brut, lu] of [
+      ['["inne","autre","appris","appris"]', ['appris', 'inne']],
+      ['{"acces":["inne"]}', null],
+      ['pas du JSON', null],
+    ] as const) {
+      stock.set('zarn-guide-acces:7:1', brut);
+      expect(lire_coches('7', '1', s)).toEqual(lu);
+    }
   });
 });
 
