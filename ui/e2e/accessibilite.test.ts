@@ -1,10 +1,10 @@
 // Every screen of a project built through the API, in one browser: axe-core (WCAG 2.1 A and AA)
-// finds nothing in either theme, and at the phone size no control stays under the corner buttons
-// once the page is scrolled to its end.
-import type { Page } from 'playwright-core';
+// finds nothing in either theme, and on a phone a Tab walk over every screen leaves each control,
+// where the focus leaves it, clear of what floats at the bottom of the view.
+import type { Browser, Page } from 'playwright-core';
 import { describe } from 'vitest';
-import { ETROIT, expect, GRAND, ouvrir, TELEPHONE, test, type Serveur } from './harnais';
-import { axe, marques_en_double, mots_casses, sous_le_coin } from './mesures';
+import { ETROIT, expect, GRAND, ouvrir, ouvrir_contexte, TELEPHONE, test, type Serveur } from './harnais';
+import { axe, installer_releve, marques_en_double, mots_casses, tabuler } from './mesures';
 import { api, creer_projet } from './projet';
 
 // A project with one of everything a screen shows, and the addresses of every screen.
@@ -87,7 +87,7 @@ async function aller(page: Page, fragment: string): Promise<void> {
 }
 
 describe('every screen', () => {
-  test('has no axe violation in either theme, and no control under the corner at either phone size', async ({ page, zarn }) => {
+  test('has no axe violation in either theme', async ({ page, zarn }) => {
     const ecrans = await preparer(page, zarn);
     const fautes: string[] = [];
     for (const theme of ['sombre', 'clair']) {
@@ -97,17 +97,69 @@ describe('every screen', () => {
         for (const v of await axe(page)) fautes.push(`${nom} (${theme}) ${v.regle} : ${v.noeuds.join(' | ')}`);
       }
     }
-    for (const taille of [TELEPHONE, ETROIT]) {
-      await page.setViewportSize(taille);
-      for (const [nom, fragment] of ecrans) {
-        await aller(page, fragment);
-        for (const c of await sous_le_coin(page)) fautes.push(`${nom} (${taille.width}x${taille.height}) couvert : ${c}`);
-      }
-    }
-    await page.setViewportSize(GRAND);
     expect(fautes, fautes.join('\n')).toEqual([]);
   }, 600_000);
+
+  // One page per phone size, the two side by side; each walks every screen with the agent's panel
+  // closed, then open, then with the embedded player, then with the largest text.
+  test('leaves no control under what floats where a Tab walk leaves the focus, at both phone sizes', async ({ navigateur, page, zarn }) => {
+    const ecrans = await preparer(page, zarn);
+    const par_taille = await Promise.all([TELEPHONE, ETROIT].map((taille) => parcourir(navigateur, zarn, taille, ecrans)));
+    const fautes = par_taille.flatMap((r) => r.fautes);
+    expect(fautes, fautes.join('\n')).toEqual([]);
+    // Every screen's controls were walked through, not a few of them.
+    for (const r of par_taille) expect(r.mesures).toBeGreaterThan(ecrans.length * 4 * 10);
+  }, 1_200_000);
 });
+
+type Cas = 'panneau fermé' | 'panneau ouvert' | 'lecteur intégré' | 'plus grand texte';
+
+const REGLAGES: Record<Cas, Record<string, string>> = {
+  'panneau fermé': {},
+  'panneau ouvert': {},
+  // A link's player at the bottom of every screen; nothing leaves for its host (see `parcourir`).
+  'lecteur intégré': { 'zarn-musique-source': 'lien', 'zarn-musique-lien': 'https://open.spotify.com/playlist/37i9dQZF1DXcBWIGoYBM5M' },
+  'plus grand texte': { 'zarn-taille': 'tres-grande' },
+};
+
+async function parcourir(
+  navigateur: Browser,
+  zarn: Serveur,
+  taille: { width: number; height: number },
+  ecrans: Array<[string, string]>,
+): Promise<{ fautes: string[]; mesures: number }> {
+  const { contexte, page } = await ouvrir_contexte(navigateur, zarn);
+  try {
+    await contexte.route(
+      (u) => u.origin !== zarn.base,
+      (r) => r.abort(),
+    );
+    await page.setViewportSize(taille);
+    const fautes: string[] = [];
+    let mesures = 0;
+    for (const cas of Object.keys(REGLAGES) as Cas[]) {
+      await ouvrir(page, zarn, '#/', { 'zarn-calme': 'oui', 'zarn-taille': null, 'zarn-musique-source': null, ...REGLAGES[cas] });
+      await page.locator('.coin-bouton').first().waitFor();
+      if (cas === 'lecteur intégré') await page.locator('.musique-integre').waitFor();
+      await installer_releve(page);
+      for (const [nom, fragment] of ecrans) {
+        await aller(page, fragment);
+        if (cas === 'panneau ouvert' && (await page.locator('#coin-panneau').count()) === 0) {
+          // The agent's panel inside a project, the help's elsewhere: the same sheet.
+          const agent = page.locator('.coin-bouton.coin-agent');
+          await ((await agent.count()) > 0 ? agent : page.getByRole('button', { name: 'Aide', exact: true })).click();
+          await page.locator('#coin-panneau .panneau').waitFor();
+        }
+        const r = await tabuler(page);
+        mesures += r.mesures;
+        for (const c of r.couverts) fautes.push(`${nom} (${taille.width}x${taille.height}, ${cas}) : ${c}`);
+      }
+    }
+    return { fautes, mesures };
+  } finally {
+    await contexte.close();
+  }
+}
 
 // The screens whose short words of the interface (the sounds' choices, key names, the dashboard's
 // figures, the power tree's buttons beside a sheet's name) once broke inside a word on a phone:

@@ -1,8 +1,9 @@
 // On a phone the floating corner (Commandes, Aide, Agent), the music pill above it and the agent's
 // open panel leave what the author uses in view: a field reached with Tab and typed into, a form
 // opened on an idea card and its button, and the mission's hand-offs to the agent, one after the
-// other while its panel is open. Measured at 390x844 and 360x740 with `document.elementFromPoint`
-// over the control's box.
+// other while its panel is open; a project-bar link reached with Tab shows whole, and a page
+// field's dictation button stays off the open panel. Measured at 390x844 and 360x740 with
+// `document.elementFromPoint` over the control's box.
 import type { Locator, Page } from 'playwright-core';
 import { describe } from 'vitest';
 import { capturer, ETROIT, expect, ouvrir, TELEPHONE, test } from './harnais';
@@ -171,5 +172,86 @@ describe('on a phone, the corner', () => {
         await capturer(page, 'coin', `mission-agent-${nom}`);
       }
     });
+  });
+
+  test('scrolls a project-bar link reached with Tab wholly into view, both ways', async ({ page, zarn }) => {
+    const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
+    for (const taille of TAILLES) {
+      await page.setViewportSize(taille);
+      const nom = `${taille.width}x${taille.height}`;
+      await ouvrir(page, zarn, `#/m/${m}`);
+      const liens = page.locator('.barre-projet a');
+      await liens.first().waitFor();
+      const n = await liens.count();
+      // The bar is wider than the view: some of its links start out of it.
+      expect(await page.locator('.barre-projet').evaluate((b) => b.scrollWidth > b.clientWidth), `barre plus large à ${nom}`).toBe(true);
+      await page.locator('a.aller-contenu').focus();
+      while (!(await liens.first().evaluate((l) => l === document.activeElement))) await page.keyboard.press('Tab');
+      const vus: string[] = [];
+      for (const [sens, touche] of [
+        [1, 'Tab'],
+        [-1, 'Shift+Tab'],
+      ] as const) {
+        for (let i = 0; i < n; i++) {
+          const lien = liens.nth(sens === 1 ? i : n - 1 - i);
+          if (i > 0) await page.keyboard.press(touche);
+          expect(await lien.evaluate((l) => l === document.activeElement), `lien ${i} atteint à ${nom}`).toBe(true);
+          const vue = await lien.evaluate((l) => {
+            const r = l.getBoundingClientRect();
+            const b = l.closest('.barre-projet')!.getBoundingClientRect();
+            return r.left >= Math.max(b.left, 0) && r.right <= Math.min(b.right, innerWidth) && r.top >= 0 && r.bottom <= innerHeight;
+          });
+          vus.push(`${await lien.textContent()} ${vue ? 'entier' : 'coupé'}`);
+        }
+      }
+      expect(
+        vus.filter((v) => v.endsWith('coupé')),
+        `liens coupés à ${nom}`,
+      ).toEqual([]);
+      await capturer(page, 'coin', `barre-${nom}`);
+    }
+  });
+
+  test("keeps a page field's dictation button off the open agent panel", async ({ page, zarn }) => {
+    const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
+    await page.setViewportSize(TELEPHONE);
+    await ouvrir(page, zarn, `#/m/${m}/bible`);
+    await page.getByRole('button', { name: 'Agent', exact: true }).click();
+    const panneau = page.locator('#coin-panneau');
+    const fermer = panneau.locator('.panneau-fermer');
+    await fermer.waitFor();
+    const champ = page.getByRole('textbox', { name: 'Le fait' });
+    const micro = page.locator('.dictee-micro');
+    // Whether the close button is the topmost element at its middle, and where the microphone is:
+    // hidden, clear of the panel, or over it.
+    const etat = () =>
+      page.evaluate(() => {
+        const b = document.querySelector('#coin-panneau .panneau-fermer')!.getBoundingClientRect();
+        const dessus = document.elementFromPoint(b.left + b.width / 2, b.top + b.height / 2);
+        const m = document.querySelector<HTMLElement>('.dictee-micro')!;
+        const p = document.querySelector('#coin-panneau')!.getBoundingClientRect();
+        const r = m.getBoundingClientRect();
+        const sur = r.bottom > p.top && r.top < p.bottom && r.right > p.left && r.left < p.right;
+        return { fermer_libre: dessus?.closest('.panneau-fermer') !== null, micro: m.hidden ? 'caché' : sur ? 'sur le panneau' : 'libre' };
+      });
+    // Reached with Tab from the shelf's choice: scrolled above the panel, its button beside it.
+    await page.getByRole('combobox', { name: 'Étagère' }).focus();
+    await page.keyboard.press('Tab');
+    expect(await champ.evaluate((e) => e === document.activeElement)).toBe(true);
+    await micro.waitFor();
+    await en_vue_et_libre(champ, '« Le fait » avec le panneau ouvert');
+    expect(await etat()).toEqual({ fermer_libre: true, micro: 'libre' });
+    // The page scrolled by hand until the field's lower part sits under the panel's head: the
+    // button follows the part of the field still shown, or hides.
+    const hauteur = await champ.evaluate((c) => c.getBoundingClientRect().height);
+    for (const dessous of [20, 60, hauteur - 20]) {
+      await champ.evaluate((c, d) => {
+        const haut = document.querySelector('#coin-panneau')!.getBoundingClientRect().top;
+        window.scrollBy({ top: c.getBoundingClientRect().bottom - haut - d, behavior: 'instant' });
+      }, dessous);
+      const micro = hauteur - dessous >= 44 ? 'libre' : 'caché';
+      await expect.poll(etat, { message: `${dessous} px du champ sous le panneau` }).toEqual({ fermer_libre: true, micro });
+    }
+    await capturer(page, 'coin', 'bible-panneau-micro');
   });
 });

@@ -95,7 +95,8 @@ export async function axe(page: Page): Promise<Violation[]> {
 // free. Every scroll position is put back.
 export const sous_le_coin = (page: Page, dans = 'main') =>
   page.evaluate((portee) => {
-    const FLOTTANTS = '.coin-bouton, .mini-lecteur-pastille, .musique-integre, #coin-panneau';
+    // What floats at the bottom of the view carries this mark (src/coquille/reserve.ts).
+    const FLOTTANTS = '[data-flottant]';
     const defilables = [document.scrollingElement ?? document.documentElement];
     for (const e of document.querySelectorAll<HTMLElement>('body *')) {
       const o = getComputedStyle(e);
@@ -155,6 +156,119 @@ export const sous_le_coin = (page: Page, dans = 'main') =>
     defilables.forEach((e, i) => e.scrollTo({ left: positions[i][0], top: positions[i][1], behavior: 'instant' }));
     return couverts;
   }, dans);
+
+// The Tab walk's measure, set up once in the page (again after a reload): every control the focus
+// stops on is measured when the focus leaves it, at the next Tab, as the author sees it then and
+// without scrolling anything: the share of its box that a floating part covers (the topmost element
+// there belongs to a part marked data-flottant that does not hold the control), or that the view or
+// a scrolling box around it does not show. A control taller than the part of the view above the
+// band the page reserves is measured on its first part of that height. Sampled on a grid of 8 x 5
+// points; a control shown 2 px or less (kept for screen readers) is left out. `partir()` starts a
+// walk from the page's first control; the walk ends when the focus comes back to it, leaves the
+// page or stays where it is.
+export const installer_releve = (page: Page) =>
+  page.evaluate(() => {
+    const etat = { mesures: 0, couverts: [] as string[], premier: null as Element | null, dernier: null as Element | null, fini: false };
+    const part_cachee = (c: HTMLElement): number | null => {
+      const r = c.getBoundingClientRect();
+      if (r.width <= 2 || r.height <= 2 || !c.checkVisibility({ visibilityProperty: true })) return null;
+      const fond = innerHeight - (parseFloat(getComputedStyle(document.documentElement).scrollPaddingBottom) || 0);
+      const bas = r.height > fond ? r.top + fond : r.bottom;
+      let [haut, bas_vu, gauche, droite] = [0, innerHeight, 0, innerWidth];
+      for (let e = c.parentElement; e && e !== document.body; e = e.parentElement) {
+        const o = getComputedStyle(e);
+        if (o.overflowX === 'visible' && o.overflowY === 'visible') continue;
+        const b = e.getBoundingClientRect();
+        [haut, bas_vu, gauche, droite] = [
+          Math.max(haut, b.top),
+          Math.min(bas_vu, b.bottom),
+          Math.max(gauche, b.left),
+          Math.min(droite, b.right),
+        ];
+      }
+      let caches = 0;
+      let points = 0;
+      for (let i = 0; i < 8; i++)
+        for (let j = 0; j < 5; j++) {
+          const x = r.left + ((i + 0.5) * r.width) / 8;
+          const y = r.top + ((j + 0.5) * (bas - r.top)) / 5;
+          points++;
+          if (x < gauche || x >= droite || y < haut || y >= bas_vu) {
+            caches++;
+            continue;
+          }
+          const dessus = document.elementFromPoint(x, y)?.closest('[data-flottant]');
+          if (dessus && !dessus.contains(c)) caches++;
+        }
+      return caches / points;
+    };
+    document.addEventListener(
+      'keydown',
+      (e) => {
+        if (e.key !== 'Tab' || etat.fini) return;
+        const c = document.activeElement;
+        if (!(c instanceof HTMLElement) || c === document.body) return;
+        // The focus did not move at the last Tab: there was nothing after it. The dictation button
+        // floats over its own field, above everything; only its round shape fills its box.
+        if (c === etat.dernier) {
+          etat.fini = true;
+          return;
+        }
+        etat.dernier = c;
+        if (c.classList.contains('dictee-micro')) return;
+        etat.mesures++;
+        const part = part_cachee(c);
+        if (part === null || part <= 0.1) return;
+        const nom = (c.getAttribute('aria-label') ?? c.getAttribute('name') ?? c.textContent ?? '').trim().slice(0, 40);
+        const dessus = [...document.querySelectorAll('[data-flottant]')].map((f) => f.className).join(', ');
+        etat.couverts.push(
+          `${c.tagName.toLowerCase()}.${c.className} « ${nom} » caché à ${Math.round(part * 100)} % (flottants : ${dessus})`,
+        );
+      },
+      true,
+    );
+    document.addEventListener('focusin', (e) => {
+      if (etat.mesures > 0 && e.target === etat.premier) etat.fini = true;
+    });
+    document.addEventListener('focusout', (e) => {
+      // Out of the page (past its last control).
+      if (etat.mesures > 0 && e.relatedTarget === null) etat.fini = true;
+    });
+    Object.assign(window, {
+      releve: {
+        partir: () => {
+          Object.assign(etat, { mesures: 0, couverts: [], dernier: null, fini: false });
+          etat.premier = document.querySelector('a[href], button, input, select, textarea, [tabindex]:not([tabindex="-1"])');
+          (etat.premier as HTMLElement | null)?.focus();
+        },
+        etat: () => ({ fini: etat.fini, mesures: etat.mesures, couverts: etat.couverts }),
+      },
+    });
+  });
+
+// One walk over the page's controls with Tab from its first one (see `installer_releve`): how
+// many were measured, and those a floating part or the view hides more than 10 % of. The keys go
+// to the browser in runs, each run sent at once (the page takes them one after the other, in
+// order), the end read between runs.
+export async function tabuler(page: Page, max = 1500): Promise<{ mesures: number; couverts: string[] }> {
+  type Releve = { partir: () => void; etat: () => { fini: boolean; mesures: number; couverts: string[] } };
+  const cdp = await page.context().newCDPSession(page);
+  const touche = { key: 'Tab', code: 'Tab', windowsVirtualKeyCode: 9, nativeVirtualKeyCode: 9 };
+  try {
+    await page.evaluate(() => (window as unknown as { releve: Releve }).releve.partir());
+    for (let n = 0; n < max; n += 25) {
+      const envois: Array<Promise<unknown>> = [];
+      for (let k = 0; k < 25; k++)
+        for (const type of ['rawKeyDown', 'keyUp'] as const) envois.push(cdp.send('Input.dispatchKeyEvent', { type, ...touche }));
+      await Promise.all(envois);
+      const e = await page.evaluate(() => (window as unknown as { releve: Releve }).releve.etat());
+      if (e.fini) return e;
+    }
+  } finally {
+    await cdp.detach();
+  }
+  throw new Error(`la tabulation n'est pas revenue au début en ${max} touches`);
+}
 
 // The visible words under `selecteur` that their box cuts: a label narrower than its text, or a
 // text spread over more than one line. Text kept for screen readers only (a box of 1 px) is left.

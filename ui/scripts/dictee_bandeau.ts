@@ -1,6 +1,6 @@
 // The microphone button on the current field and the status banner of the dictation: its mode,
 // texts, level bar and waveform, and the error sentences with their one action.
-import { action_erreur, type Moteur } from './dictee_logique';
+import { action_erreur, partie_libre, type Moteur } from './dictee_logique';
 import type { Champ, Dictee, Mode, OptionsBandeau } from './dictee_contexte';
 
 export function installer_bandeau(d: Dictee): { micro: HTMLButtonElement; bandeau: HTMLElement } {
@@ -127,7 +127,9 @@ export function installer_bandeau(d: Dictee): { micro: HTMLButtonElement; bandea
     bandeau.classList.toggle('dictee-voix', voix);
   };
 
-  // The button sits on the right edge of the field in use, 44 px square.
+  // The button sits on the right edge of the field in use, 44 px square, in the part of the field
+  // that what floats over the page leaves free (the agent's panel, the corner, the music): never
+  // over one of their controls. Without room there it hides until the field shows again.
   const placer = (): void => {
     const s = d.session;
     const champ = s ? s.champ : d.courant;
@@ -137,15 +139,20 @@ export function installer_bandeau(d: Dictee): { micro: HTMLButtonElement; bandea
       micro.hidden = true;
       return;
     }
-    const r = champ.getBoundingClientRect();
-    if (r.width === 0) {
+    const entier = champ.getBoundingClientRect();
+    // The floating parts carry this mark (the application's coquille/reserve.ts).
+    const dessus = champ.closest('[data-flottant]')
+      ? []
+      : [...doc.querySelectorAll('[data-flottant]')].map((f) => f.getBoundingClientRect());
+    const r = partie_libre(entier, dessus);
+    if (entier.width === 0 || r.right - r.left < 50 || r.bottom - r.top < 44) {
       micro.hidden = true;
       return;
     }
     micro.hidden = false;
     micro.style.left = `${r.right - 50}px`;
-    const haut = champ instanceof fen.HTMLTextAreaElement && r.height > 60 ? r.bottom - 44 - 6 : r.top + (r.height - 44) / 2;
-    micro.style.top = `${haut}px`;
+    const haut = champ instanceof fen.HTMLTextAreaElement && entier.height > 60 ? r.bottom - 44 - 6 : r.top + (r.bottom - r.top - 44) / 2;
+    micro.style.top = `${Math.max(r.top, haut)}px`;
     d.placer_crayon();
   };
 

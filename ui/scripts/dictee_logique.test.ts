@@ -8,6 +8,7 @@ import {
   inserer,
   joindre_final,
   lire_reglages,
+  partie_libre,
   wav_pcm16,
   zone_vivante,
   type Connaissance,
@@ -160,5 +161,32 @@ describe('error actions', () => {
     ['rien', { integre: null, source: 'voxtral', cible: false }, ''],
   ])('%s with %j offers %j', (code, o, action) => {
     expect(action_erreur(code, o)).toBe(action);
+  });
+});
+
+describe("the microphone's room on a field", () => {
+  const champ = { top: 100, bottom: 300, left: 0, right: 400 };
+  it.each<[string, Array<typeof champ>, typeof champ]>([
+    ['nothing over it', [], champ],
+    ['something beside it', [{ top: 0, bottom: 90, left: 0, right: 400 }], champ],
+    // The agent's sheet over the field's lower part, as on a phone: the part above it.
+    ['a sheet over its lower part', [{ top: 220, bottom: 800, left: 0, right: 400 }], { top: 100, bottom: 220, left: 0, right: 400 }],
+    // A side panel over its right: the part before it.
+    ['a panel over its right', [{ top: 0, bottom: 800, left: 300, right: 700 }], { top: 100, bottom: 300, left: 0, right: 300 }],
+    // The corner's buttons in its lower right corner: the larger of the parts around them.
+    ['buttons in its corner', [{ top: 250, bottom: 320, left: 200, right: 420 }], { top: 100, bottom: 250, left: 0, right: 400 }],
+    ['tall buttons in its corner', [{ top: 150, bottom: 320, left: 300, right: 420 }], { top: 100, bottom: 300, left: 0, right: 300 }],
+    [
+      'two parts one after the other',
+      [
+        { top: 220, bottom: 800, left: 0, right: 400 },
+        { top: 0, bottom: 800, left: 300, right: 700 },
+      ],
+      { top: 100, bottom: 220, left: 0, right: 300 },
+    ],
+    ['covered whole', [{ top: 0, bottom: 800, left: 0, right: 800 }], { top: 100, bottom: 100, left: 0, right: 400 }],
+  ])('%s', (_nom, dessus, attendu) => {
+    const r = partie_libre(champ, dessus);
+    expect(r).toEqual(attendu);
   });
 });

@@ -113,6 +113,31 @@ export function zone_vivante(avant: string, apres: string, fixe: string, hypothe
 
 // A text put in place of [debut, fin) of `valeur`, spaced from its neighbours; the new value and
 // the caret after the text.
+export interface Boite {
+  top: number;
+  bottom: number;
+  left: number;
+  right: number;
+}
+
+// The part of a field's box that the boxes over it leave free: around each box that overlaps it,
+// the largest of the parts above, below, before and after that box is kept.
+export function partie_libre(champ: Boite, dessus: readonly Boite[]): Boite {
+  let r: Boite = { top: champ.top, bottom: champ.bottom, left: champ.left, right: champ.right };
+  const aire = (b: Boite) => Math.max(0, b.right - b.left) * Math.max(0, b.bottom - b.top);
+  for (const b of dessus) {
+    if (b.bottom <= r.top || b.top >= r.bottom || b.right <= r.left || b.left >= r.right) continue;
+    const parts: Boite[] = [
+      { ...r, bottom: Math.max(r.top, b.top) },
+      { ...r, top: Math.min(r.bottom, b.bottom) },
+      { ...r, right: Math.max(r.left, b.left) },
+      { ...r, left: Math.min(r.right, b.right) },
+    ];
+    r = parts.reduce((x, y) => (aire(y) > aire(x) ? y : x));
+  }
+  return r;
+}
+
 export function inserer(valeur: string, debut: number, fin: number, texte: string): { valeur: string; curseur: number } {
   const a = Math.max(0, Math.min(debut, valeur.length));
   const b = Math.max(a, Math.min(fin, valeur.length));

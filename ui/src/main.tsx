@@ -5,6 +5,7 @@ import { lister_mangas, recevoir_mangas } from './api/mangas';
 import { App, precharger_ecran } from './app';
 import { creer_zarn } from './contexte';
 import { feuille_suite } from './coquille/feuille_suite';
+import { installer_reserve } from './coquille/reserve';
 import { apres_premier_ecran, premiere_peinture } from './coquille/tardifs';
 import { garder_raccourci_dictee } from './coquille/tardifs_dictee';
 import { langue_courante } from './langue';
@@ -14,13 +15,15 @@ import { preparer_sons_au_premier_geste } from './sons';
 import { charger_langue, charger_premiers_textes } from './traduction';
 
 // The drafts are watched before any field is drawn; the session token is taken from the start
-// address before any call; the hash is read before anything routes on it; then the settings. The
-// projects list (every screen's shell reads it, the first screen shows it) was asked for by the
-// page's first script (premiere.ts); the first screen's module and the dictionaries load side by
-// side, and the page is drawn once the texts are there. What the first screen does without comes
-// after it (coquille/tardifs.ts).
+// address before any call; a focused control is kept clear of what floats from the first focus;
+// the hash is read before anything routes on it; then the settings. The projects list (every
+// screen's shell reads it, the first screen shows it) was asked for by the page's first script
+// (premiere.ts); the first screen's module and the dictionaries load side by side, and the page
+// is drawn once the texts are there. What the first screen does without comes after it
+// (coquille/tardifs.ts).
 garder_brouillons(window);
 prendre_jeton(window);
+installer_reserve(window);
 const zarn = creer_zarn(location.hash);
 const textes = charger_premiers_textes(langue_courante()).catch((e: unknown) => console.error(e));
 // A refusal is put in the author's words, so the first reply is read once the texts are there

@@ -3,6 +3,7 @@
 // first time it opens; the agent's panel stays open from screen to screen of its project.
 import { createEffect, createMemo, lazy, on, Show, Suspense, type Accessor } from 'solid-js';
 import { utiliser_zarn } from '../contexte';
+import { flottant } from '../coquille/reserve';
 import { projet_de } from '../routes';
 import { message_confie } from './confier';
 
@@ -77,14 +78,21 @@ export function Coin(props: { ouvert: Accessor<Panneau | null>; ouvrir: (p: Pann
 
   return (
     <>
-      <div class="coin" role="toolbar" aria-label={z.t('ag.coin')}>
+      <div ref={flottant} class="coin" role="toolbar" aria-label={z.t('ag.coin')}>
         <Show when={projet()}>{bouton('palette', 'pal.bouton')}</Show>
         {bouton('aide', 'aide.bouton')}
         <Show when={projet()}>{bouton('agent', 'ag.bouton')}</Show>
       </div>
       <Show when={props.ouvert()}>
         {(p) => (
-          <div ref={panneau} id="coin-panneau" class="coin-panneau tiroir">
+          <div
+            ref={(e) => {
+              panneau = e;
+              flottant(e);
+            }}
+            id="coin-panneau"
+            class="coin-panneau tiroir"
+          >
             <Suspense>
               <Show when={p() === 'aide'}>
                 <PanneauAide fermer={fermer} />

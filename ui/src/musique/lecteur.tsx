@@ -1,6 +1,7 @@
-import { createEffect, createMemo, createSignal, onCleanup, onMount, Show } from 'solid-js';
+import { createEffect, createMemo, createSignal, onCleanup, Show } from 'solid-js';
 import { utiliser_zarn } from '../contexte';
 import { fermer_menu_au_dehors } from '../coquille/clavier';
+import { flottant } from '../coquille/reserve';
 import { ecrire_route } from '../routes';
 import { adresse_lecteur, lire_lien } from './lien';
 import {
@@ -15,39 +16,12 @@ import {
 import { PISTES } from './panneau';
 import { message_musique } from './spotify';
 
-// Keeps on the page's root, under `nom`, a length of the element in pixels as it grows or the
-// view changes: the page keeps room for it under its last lines.
-function suivre_longueur(element: () => Element, nom: string, longueur: (r: DOMRect) => number) {
-  const racine = document.documentElement;
-  const mesurer = () => racine.style.setProperty(nom, `${Math.ceil(longueur(element().getBoundingClientRect()))}px`);
-  const suivi = new ResizeObserver(mesurer);
-  onMount(() => {
-    suivi.observe(element());
-    addEventListener('resize', mesurer);
-  });
-  onCleanup(() => {
-    suivi.disconnect();
-    removeEventListener('resize', mesurer);
-    racine.style.removeProperty(nom);
-  });
-}
-
 // The embedded player of the stored link, at the bottom of the screen while the link is the source.
+// The page keeps the view's bottom up to it free (its note may take several lines).
 function LecteurIntegre(props: { adresse: string }) {
   const z = utiliser_zarn();
-  // Its note takes more lines in a narrow view or another language.
-  const racine = document.documentElement;
-  racine.setAttribute('data-lecteur-integre', '');
-  onCleanup(() => racine.removeAttribute('data-lecteur-integre'));
-  let boite!: HTMLDivElement;
-  // How high it reaches above the view's bottom.
-  suivre_longueur(
-    () => boite,
-    '--lecteur-integre-haut',
-    (r) => innerHeight - r.top,
-  );
   return (
-    <div ref={boite} class="musique-integre">
+    <div ref={flottant} class="musique-integre">
       <iframe
         name="zarn-lecteur"
         title={z.t('musique.integre.titre')}
@@ -73,13 +47,6 @@ export function MiniLecteur() {
   const source = () => r.musique_source[0]();
   let racine: HTMLDivElement | undefined;
   let pastille!: HTMLButtonElement;
-  // The pill grows with the text size: the page's reserve follows its height.
-  suivre_longueur(
-    () => pastille,
-    '--mini-lecteur-hauteur',
-    (r) => r.height,
-  );
-
   // Spotify's player is read again every 3 seconds while it is the source.
   createEffect(() => {
     if (source() !== 'spotify') return;
@@ -184,8 +151,13 @@ export function MiniLecteur() {
       {/* The pill comes first in the page, so that Tab goes from it into the controls it opened;
           the sheet draws them above it. */}
       <div ref={racine} class="mini-lecteur" classList={{ ouvert: ouvert() }}>
+        {/* The pill, grown with the text size, is what floats at the bottom of the view; the
+            opened player is a menu over the page. */}
         <button
-          ref={pastille}
+          ref={(b) => {
+            pastille = b;
+            flottant(b);
+          }}
           type="button"
           class="mini-lecteur-pastille"
           aria-expanded={ouvert()}

@@ -74,6 +74,7 @@ describe('characters screens', () => {
       'ResizeObserver',
       class {
         observe() {}
+        unobserve() {}
         disconnect() {}
       },
     );
