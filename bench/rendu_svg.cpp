@@ -53,14 +53,15 @@ void importer_carte() {
     const auto prete = univers::preparer_image_lore({"carte", 1600, 1200, "", ""}, carte, rendu);
     durees.push_back(std::chrono::duration<double>(Horloge::now() - debut).count());
     if (!prete) {
-      std::printf("carte dessinée : refusée (%s)\n", debug_erreur(prete.error()).c_str());
+      std::printf("carte dessinée : refusée (%s)\n", debug_erreur(prete.error()).c_str());
       return;
     }
   }
   std::ranges::sort(durees);
-  std::printf("carte dessinée (%.1f Mo) préparée à l'import (nettoyée, dessinée en 1600x1200) : médiane %.2f s, "
-              "de %.2f à %.2f s\n",
-              carte.size() / 1e6, durees[2], durees.front(), durees.back());
+  std::printf(
+      "carte dessinée (%.1f Mo) préparée à l'import (nettoyée, dessinée en 1600x1200) : médiane %.2f s, "
+      "de %.2f à %.2f s\n",
+      carte.size() / 1e6, durees[2], durees.front(), durees.back());
 }
 
 void dessiner_tables() {
@@ -70,7 +71,7 @@ void dessiner_tables() {
   images.emplace_back("éventail de 2 sur 30 niveaux", test::svg_eventail());
   for (auto& c : test::svg_plantages()) images.emplace_back(c.nom, std::move(c.svg));
   const auto reglages = reglages_rendu_du_programme();
-  std::printf("bornes : %.0f Mio d'espace d'adresses, %lld s de CPU, %lld s en tout\n",
+  std::printf("bornes : %.0f Mio d'espace d'adresses, %lld s de CPU, %lld s en tout\n",
               reglages.bornes.memoire / 1048576.0, static_cast<long long>(reglages.bornes.processeur.count()),
               static_cast<long long>(reglages.bornes.delai.count() / 1000));
   for (const auto& [nom, svg] : images) {
@@ -115,7 +116,7 @@ void memoire_du_nettoyage() {
     const auto propre = assainir_svg_motive(svg);
     const double duree = std::chrono::duration<double>(Horloge::now() - debut_nettoyage).count();
     const long pic = bench::memoire_ko("VmHWM:");
-    std::printf("nettoyage, %-28s %5.1f Mo : %s en %.2f s, pic %.0f Mo au-dessus (%.1f fois son poids)\n", nom,
+    std::printf("nettoyage, %-28s %5.1f Mo : %s en %.2f s, pic %.0f Mo au-dessus (%.1f fois son poids)\n", nom,
                 svg.size() / 1e6, propre ? "gardée" : "refusée", duree, (pic - avant) / 1024.0,
                 (pic - avant) * 1024.0 / static_cast<double>(svg.size()));
     std::fflush(stdout);

@@ -13,9 +13,8 @@ struct SvgPlantage {
 };
 
 inline std::vector<SvgPlantage> svg_plantages() {
-  const std::string motif =
-      R"s(<defs><pattern id="p" width="1" height="1"><rect width="1" height="1"/></pattern>)s"
-      R"s(<marker id="m"><circle r="1"/></marker></defs>)s";
+  const std::string motif = R"s(<defs><pattern id="p" width="1" height="1"><rect width="1" height="1"/></pattern>)s"
+                            R"s(<marker id="m"><circle r="1"/></marker></defs>)s";
   const std::string debut = R"s(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10">)s";
   return {
       {"use sans cible peint d'un motif", debut + motif + R"s(<use fill="url(#p)"/></svg>)s"},

@@ -7,8 +7,8 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <sys/syscall.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,8 +85,7 @@ bool limiter(pid_t pid, int ressource, std::uint64_t souple, std::uint64_t dure)
   return ::prlimit(pid, static_cast<__rlimit_resource>(ressource), &r, nullptr) == 0;
 }
 
-std::optional<pid_t> lancer(const std::filesystem::path& programme, std::span<const std::string> arguments,
-                            int canal) {
+std::optional<pid_t> lancer(const std::filesystem::path& programme, std::span<const std::string> arguments, int canal) {
   posix_spawn_file_actions_t actions;
   if (posix_spawn_file_actions_init(&actions) != 0) return std::nullopt;
   posix_spawn_file_actions_adddup2(&actions, canal, STDIN_FILENO);

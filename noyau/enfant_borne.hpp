@@ -18,19 +18,19 @@
 namespace zarn {
 
 struct BornesEnfant {
-  std::uint64_t memoire = 1ull << 30;          // address space, in bytes
-  std::chrono::seconds processeur{60};         // CPU time
-  std::chrono::milliseconds delai{120'000};    // wall-clock deadline
-  std::uint64_t sortie_max = 64ull << 20;      // bytes taken from its output
+  std::uint64_t memoire = 1ull << 30;        // address space, in bytes
+  std::chrono::seconds processeur{60};       // CPU time
+  std::chrono::milliseconds delai{120'000};  // wall-clock deadline
+  std::uint64_t sortie_max = 64ull << 20;    // bytes taken from its output
 };
 
 enum class EchecEnfant {
-  Lancement,    // not started, or its bounds could not be set
-  Delai,        // past the deadline: killed
-  Arret,        // the caller asked to stop: killed
-  SortieTrop,   // wrote past sortie_max: killed
-  Interrompu,   // ended by a signal (a crash, or the system's bounds: memory, CPU)
-  Statut,       // exited with a status other than 0
+  Lancement,   // not started, or its bounds could not be set
+  Delai,       // past the deadline: killed
+  Arret,       // the caller asked to stop: killed
+  SortieTrop,  // wrote past sortie_max: killed
+  Interrompu,  // ended by a signal (a crash, or the system's bounds: memory, CPU)
+  Statut,      // exited with a status other than 0
 };
 
 struct IssueEnfant {

@@ -7,8 +7,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include <pugixml.hpp>
 #include <unicode/ucnv.h>
+#include <pugixml.hpp>
 
 #include "types/utf8.hpp"
 
@@ -305,8 +305,8 @@ std::string en_utf8(std::string_view o) {
   const auto encodage = encodage_annonce(o);
   if (!encodage || o.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max() / 4)) return std::string(o);
   UErrorCode erreur = U_ZERO_ERROR;
-  const int32_t taille = ucnv_convert("UTF-8", encodage->c_str(), nullptr, 0, o.data(), static_cast<int32_t>(o.size()),
-                                      &erreur);
+  const int32_t taille =
+      ucnv_convert("UTF-8", encodage->c_str(), nullptr, 0, o.data(), static_cast<int32_t>(o.size()), &erreur);
   if (erreur != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(erreur)) return std::string(o);
   std::string sortie(static_cast<std::size_t>(taille), '\0');
   erreur = U_ZERO_ERROR;
@@ -346,7 +346,8 @@ tl::expected<std::string, RefusSvg> assainir_svg_motive(std::string_view octets)
   // document type is read only to see whether it declares entities.
   const unsigned options = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol | pugi::parse_wconv_attribute |
                            pugi::parse_ws_pcdata | pugi::parse_doctype;
-  if (!doc.load_buffer(texte.data(), texte.size(), options, pugi::encoding_utf8)) return tl::unexpected(RefusSvg::PasUnSvg);
+  if (!doc.load_buffer(texte.data(), texte.size(), options, pugi::encoding_utf8))
+    return tl::unexpected(RefusSvg::PasUnSvg);
   // An entity is never expanded: what a reference to one spells would be lost, or kept as the
   // reference's own text.
   for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())

@@ -46,8 +46,7 @@ int main(int argc, char** argv) {
   GInputStream* flux = g_memory_input_stream_new_from_data(svg->data(), static_cast<gssize>(svg->size()), nullptr);
   GError* erreur = nullptr;
   // The library's own limits on the document (depth, size) stay on.
-  RsvgHandle* image =
-      rsvg_handle_new_from_stream_sync(flux, nullptr, RSVG_HANDLE_FLAGS_NONE, nullptr, &erreur);
+  RsvgHandle* image = rsvg_handle_new_from_stream_sync(flux, nullptr, RSVG_HANDLE_FLAGS_NONE, nullptr, &erreur);
   if (!image) return ILLISIBLE;
   rsvg_handle_set_dpi(image, 96);
 

@@ -50,9 +50,11 @@ TEST(ImagesSvgDuProgramme, UneBaseQuUneVersionAnterieureALaisseeDemarreEtSertSes
     const std::string chaine = svg_marqueurs_en_chaine();
     images.emplace_back(chaine, stocker_image(**c, "Marqueurs", chaine));
     const auto plantage = svg_plantages().front().svg;
-    SQLite::Statement sys(**c, "INSERT INTO pouvoir_systeme (manga_id, nom, donnees) VALUES ((SELECT min(id) FROM manga), 'Souffle', ?1)");
+    SQLite::Statement sys(
+        **c,
+        "INSERT INTO pouvoir_systeme (manga_id, nom, donnees) VALUES ((SELECT min(id) FROM manga), 'Souffle', ?1)");
     sys.bind(1, R"({"nom":"Souffle","embleme":{"symbole":"","couleur":"","cadre":"rond","contour":"plein","image":")"
-                    "data:image/svg+xml;base64," +
+                "data:image/svg+xml;base64," +
                     base64_standard(plantage) + "\"}}");
     sys.exec();
     (*c)->exec("DELETE FROM synchro_etat WHERE cle = 'nettoyage_svg'");

@@ -48,9 +48,9 @@ struct ReglagesRendu {
                       .processeur = std::chrono::seconds(15),
                       .delai = std::chrono::milliseconds(60'000),
                       .sortie_max = 96ull << 20};
-  std::filesystem::path cache;            // empty: nothing kept, every drawing made again
+  std::filesystem::path cache;             // empty: nothing kept, every drawing made again
   std::uint64_t cache_max = 512ull << 20;  // bytes of drawings kept on disk
-  std::size_t en_meme_temps = 2;          // children at once; the other drawings wait their turn
+  std::size_t en_meme_temps = 2;           // children at once; the other drawings wait their turn
   AbandonPartage arret;                    // raised at closing: the children are stopped
 };
 

@@ -8,7 +8,8 @@
 namespace zarn::rendus {
 
 Resultat<std::string> dessiner_svg_envoye(std::string_view octets, int cote, const RenduSvg& rendu) {
-  if (octets.size() > SVG_ENVOYE_MAX) return Echec(Erreur::refuse("Cette image est trop lourde. Choisis-en une plus petite."));
+  if (octets.size() > SVG_ENVOYE_MAX)
+    return Echec(Erreur::refuse("Cette image est trop lourde. Choisis-en une plus petite."));
   if (reconnaitre_image(octets) != GenreImage::Svg) return Echec(Erreur::refuse("Ce fichier n'est pas une image SVG."));
   if (const auto propre = assainir_svg_motive(octets); !propre)
     return Echec(Erreur::refuse(std::string(phrase_refus_svg(propre.error()))));

@@ -11,15 +11,14 @@ namespace zarn {
 void inscrire_routes_rendus(http::Routeur& r, const EtatServeur& etat) {
   const RenduSvgPartage rendu = etat.rendu_svg;
   // The body is the picture; its own refusal shows for the last KiB, before the transport's 413.
-  r.post(
-      "/api/rendus/svg",
-      [rendu](const http::Requete& q) -> ReponseHttp {
-        const auto cote = TRY(http::naturel_requete(q, "cote", rendus::COTE_EMBLEME));
-        auto png = TRY(rendus::dessiner_svg_envoye(
-            q.corps, static_cast<int>(std::min<std::uint64_t>(cote, rendus::COTE_EMBLEME_MAX)), *rendu));
-        return reponse_image(std::move(png));
-      },
-      {.limite = rendus::SVG_ENVOYE_MAX + 1024});
+  r.post("/api/rendus/svg",
+         [rendu](const http::Requete& q) -> ReponseHttp {
+           const auto cote = TRY(http::naturel_requete(q, "cote", rendus::COTE_EMBLEME));
+           auto png = TRY(rendus::dessiner_svg_envoye(
+               q.corps, static_cast<int>(std::min<std::uint64_t>(cote, rendus::COTE_EMBLEME_MAX)), *rendu));
+           return reponse_image(std::move(png));
+         },
+         {.limite = rendus::SVG_ENVOYE_MAX + 1024});
 }
 
 }  // namespace zarn

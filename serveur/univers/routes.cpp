@@ -1,5 +1,6 @@
 #include "serveur/univers/routes.hpp"
 
+#include "noyau/base/lectures.hpp"
 #include "serveur/carte_monde/stockage.hpp"
 #include "serveur/http/reponse.hpp"
 #include "serveur/http/requete.hpp"
@@ -11,7 +12,6 @@
 #include "serveur/univers/fiches.hpp"
 #include "serveur/univers/liens.hpp"
 #include "serveur/univers/questionnaire.hpp"
-#include "noyau/base/lectures.hpp"
 #include "types/image.hpp"
 #include "types/image_svg.hpp"
 #include "types/json_champs.hpp"
@@ -198,8 +198,8 @@ void inscrire_routes_univers(http::Routeur& r, const EtatServeur& etat) {
     const auto id = TRY(http::entier_chemin(q, "id"));
     const auto cote = TRY(http::naturel_requete(q, "cote", COTE_RENDU_MAX));
     auto image = TRY(avec_base(base, [&](Connexion& c) { return lire_octets_image_lore(c, manga, id); }));
-    auto dessin = TRY(image_a_dessiner(std::move(image), static_cast<int>(std::min<std::uint64_t>(cote, COTE_RENDU_MAX)),
-                                       *rendu));
+    auto dessin = TRY(
+        image_a_dessiner(std::move(image), static_cast<int>(std::min<std::uint64_t>(cote, COTE_RENDU_MAX)), *rendu));
     return reponse_image_etiquetee(std::move(dessin), q.entete("if-none-match"));
   });
 

@@ -298,7 +298,7 @@ async function trois_ecrans(navigateur: Browser, s: Serveur, m: string, nom: str
     dessinees: await pic_ecran(navigateur, s, `#/m/${m}/univers/carte/styles`, dessinees_posees(images), capture && `${capture}-dessinees`),
     pouvoir: await pic_ecran(navigateur, s, `#/m/${m}/pouvoir`, emblemes_poses, capture && `${capture}-pouvoir`),
   };
-  console.log(`${nom} : carte ${mio(pics.carte)}, cartes dessinées ${mio(pics.dessinees)}, pouvoir ${mio(pics.pouvoir)}`);
+  console.log(`${nom} : carte ${mio(pics.carte)}, cartes dessinées ${mio(pics.dessinees)}, pouvoir ${mio(pics.pouvoir)}`);
   for (const [ecran, p] of Object.entries(pics)) expect(p.pic, `${nom}, ${ecran}`).toBeLessThan(BUDGET_PAGE);
 }
 
@@ -325,7 +325,7 @@ describe('pictures that would cost a page too much to draw', () => {
     for (const c of cas) {
       const pris = await embleme_par_l_editeur(page, zarn, c.m, c.systeme, c.svg);
       console.log(
-        `${c.nom} : ${c.importee ? 'importée' : `refusée à l'import (${c.refus})`}, ${pris ? 'emblème gardé' : "emblème refusé par l'éditeur"}`,
+        `${c.nom} : ${c.importee ? 'importée' : `refusée à l'import (${c.refus})`}, ${pris ? 'emblème gardé' : "emblème refusé par l'éditeur"}`,
       );
     }
     for (const c of cas) await trois_ecrans(navigateur, zarn, c.m, c.nom, c.importee ? 1 : 0);

@@ -73,15 +73,15 @@ TEST(TailleRendu, ProportionsEtBornes) {
     TailleRendu attendue;
   };
   const Cas cas[] = {
-      {400, 300, 4096, {400, 300}},      // never larger than the picture
-      {400, 300, 100, {100, 75}},        // the long side at the side asked
-      {300, 400, 100, {75, 100}},        //
+      {400, 300, 4096, {400, 300}},        // never larger than the picture
+      {400, 300, 100, {100, 75}},          // the long side at the side asked
+      {300, 400, 100, {75, 100}},          //
       {40000, 30000, 4096, {4096, 3072}},  // the bound, whatever the picture says
-      {40000, 10, 4096, {4096, 1}},      // at least one pixel
-      {10.4, 7.2, 4096, {11, 7}},        // a fraction of a pixel rounds up the long side
-      {400, 300, 99999, {400, 300}},     //
-      {400, 300, 0, {1, 1}},             //
-      {0, 300, 4096, {1, 1}},            // a size that does not read: one pixel
+      {40000, 10, 4096, {4096, 1}},        // at least one pixel
+      {10.4, 7.2, 4096, {11, 7}},          // a fraction of a pixel rounds up the long side
+      {400, 300, 99999, {400, 300}},       //
+      {400, 300, 0, {1, 1}},               //
+      {0, 300, 4096, {1, 1}},              // a size that does not read: one pixel
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(std::to_string(c.l) + "x" + std::to_string(c.h) + " @" + std::to_string(c.cote));
@@ -163,9 +163,9 @@ TEST(CacheRendus, LePlusAncienPartDAbord) {
   cache.ecrire("a", kilo);
   cache.ecrire("b", kilo);
   // Dates a second apart, whatever the file system's resolution.
-  std::filesystem::last_write_time(d.chemin() / "rendus" / "a",
-                                   std::filesystem::last_write_time(d.chemin() / "rendus" / "b") -
-                                       std::chrono::seconds(10));
+  std::filesystem::last_write_time(
+      d.chemin() / "rendus" / "a",
+      std::filesystem::last_write_time(d.chemin() / "rendus" / "b") - std::chrono::seconds(10));
   cache.ecrire("c", kilo);
   EXPECT_FALSE(cache.contient("a"));
   EXPECT_EQ(cache.lire("b"), kilo);

@@ -41,8 +41,8 @@ TEST(RendusHttp, UnEmblemeEnSvgEstDessineParLeServeur) {
   EXPECT_EQ(*r.entete("content-type"), "image/png");
   EXPECT_TRUE(r.corps.starts_with("\x89PNG"));
   // A square of the side asked, between its bounds.
-  for (const auto& [requete, cote] : std::vector<std::pair<std::string, int>>{{"", 256}, {"?cote=64", 64},
-                                                                               {"?cote=4", 16}, {"?cote=9999", 512}}) {
+  for (const auto& [requete, cote] :
+       std::vector<std::pair<std::string, int>>{{"", 256}, {"?cote=64", 64}, {"?cote=4", 16}, {"?cote=9999", 512}}) {
     r = e.dessiner(requete, embleme);
     ASSERT_EQ(r.statut, 200) << requete;
     const auto be32 = [&](std::size_t i) {

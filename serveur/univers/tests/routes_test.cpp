@@ -6,11 +6,11 @@
 #include <future>
 #include <thread>
 
+#include "kit_test/processus.hpp"
+#include "kit_test/repertoire.hpp"
 #include "kit_test/svg_coupes.hpp"
 #include "kit_test/svg_couteux.hpp"
 #include "kit_test/svg_eventail.hpp"
-#include "kit_test/processus.hpp"
-#include "kit_test/repertoire.hpp"
 #include "kit_test/svg_plantages.hpp"
 #include "noyau/synchro/nettoyage_images.hpp"
 #include "serveur/fonctionnalites.hpp"
@@ -408,14 +408,16 @@ TEST(UniversHttp, ImagesSvgQueLeMoteurNePeutDessinerRefusees) {
     }
     EXPECT_EQ(r.statut, 422);
     EXPECT_EQ(code(r), "image_non_dessinee");
-    EXPECT_EQ(message(r), "Zarn n'a pas pu dessiner cette image SVG dans le temps et la mémoire qu'il accorde à un dessin.");
+    EXPECT_EQ(message(r),
+              "Zarn n'a pas pu dessiner cette image SVG dans le temps et la mémoire qu'il accorde à un dessin.");
   }
   // Ten billion circles, a billion copies: no renderer draws these within any bound.
   EXPECT_LE(prises, static_cast<std::int64_t>(couteux.size()) - 2);
   EXPECT_EQ(e.b.entier("SELECT count(*) FROM lore_image"), stockees + prises);
   if (prises == 0) EXPECT_EQ(e.b.ligne("SELECT donnees FROM lore_carte"), carte);
 
-  for (const auto& p : test::svg_plantages()) EXPECT_EQ(e.importer("largeur=10&hauteur=10", p.svg).statut, 200) << p.nom;
+  for (const auto& p : test::svg_plantages())
+    EXPECT_EQ(e.importer("largeur=10&hauteur=10", p.svg).statut, 200) << p.nom;
   EXPECT_EQ(e.importer("largeur=1600&hauteur=1200", test::svg_carte_dessinee()).statut, 200);
   // Drawn at the import, at the size the map asks for: kept beside the other drawings.
   const auto carte_dessinee = e.b.entier("SELECT max(id) FROM lore_image");
@@ -449,8 +451,8 @@ TEST(UniversHttp, UnImportQuiSeDessineNeRetientPasLaBase) {
   etat.rendu_svg = std::make_shared<const RenduSvg>(reglages);
   const test::ServeurEssai s{routeur_api(etat)};
   auto import = std::async(std::launch::async, [&] {
-    return s.envoyer(s.requete("POST", b.chemin("/images?largeur=1600&hauteur=1200"), test::svg_carte_dessinee(20'000, 200, 200),
-                               {{"Content-Type", "image/svg+xml"}}));
+    return s.envoyer(s.requete("POST", b.chemin("/images?largeur=1600&hauteur=1200"),
+                               test::svg_carte_dessinee(20'000, 200, 200), {{"Content-Type", "image/svg+xml"}}));
   });
   const auto echeance = std::chrono::steady_clock::now() + test::Processus::GARDE;
   while (!std::filesystem::exists(commence) && std::chrono::steady_clock::now() < echeance)
@@ -478,7 +480,8 @@ TEST(UniversHttp, LesEcransRecoiventUnDessin) {
   const auto dessin = [&](const std::string& id, const std::string& requete = {}) {
     return e.envoyer("GET", e.b.chemin("/images/" + id + "/rendu" + requete), {}, "");
   };
-  const std::string carre = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 4 3"><rect width="4" height="3" fill="#a53"/></svg>)";
+  const std::string carre =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 4 3"><rect width="4" height="3" fill="#a53"/></svg>)";
   struct Cas {
     const char* nom;
     std::string id;
@@ -490,8 +493,10 @@ TEST(UniversHttp, LesEcransRecoiventUnDessin) {
       {"côté demandé", stocker("image/svg+xml", 400, 300, carre), "?cote=100", {100, 75}},
       {"jamais au-delà de la borne", stocker("image/svg+xml", 40000, 30000, carre), "", {4096, 3072}},
       {"avec un script, écrite par un autre programme",
-       stocker("image/svg+xml", 40, 30, R"s(<svg xmlns="http://www.w3.org/2000/svg" onload="alert(1)"><script>alert(2)</script></svg>)s"),
-       "", {40, 30}},
+       stocker("image/svg+xml", 40, 30,
+               R"s(<svg xmlns="http://www.w3.org/2000/svg" onload="alert(1)"><script>alert(2)</script></svg>)s"),
+       "",
+       {40, 30}},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
@@ -503,8 +508,9 @@ TEST(UniversHttp, LesEcransRecoiventUnDessin) {
   }
   const auto png = stocker("image/png", 100, 100, PNG);
   EXPECT_EQ(dessin(png).corps, PNG);
-  for (const std::string& id : {stocker("image/svg+xml", 1600, 1200, test::svg_marqueurs_en_chaine()),
-                                stocker("image/svg+xml", 100, 100, R"(<svg xmlns="http://www.w3.org/2000/svg"><g></svg>)")}) {
+  for (const std::string& id :
+       {stocker("image/svg+xml", 1600, 1200, test::svg_marqueurs_en_chaine()),
+        stocker("image/svg+xml", 100, 100, R"(<svg xmlns="http://www.w3.org/2000/svg"><g></svg>)")}) {
     const auto r = dessin(id);
     EXPECT_EQ(r.statut, 422);
     EXPECT_EQ(code(r), "image_non_dessinee");
