@@ -194,7 +194,8 @@ bool attribut_admis(std::string_view nom, std::string_view valeur) {
 bool nettoyer_noeud(pugi::xml_node n, bool& xlink) {
   if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) {
     if (auto propre = caracteres_xml(n.value())) n.set_value(propre->c_str());
-    return true;
+    // A text left empty goes: written back it would make "<g></g>" of what reads again as "<g/>".
+    return *n.value() != '\0';
   }
   if (n.type() != pugi::node_element) return true;
   if (!element_admis(n.name()) || animation_de_lien(n)) return false;

@@ -15,6 +15,7 @@
 #include "types/base64.hpp"
 #include "types/image_svg.hpp"
 #include "types/json.hpp"
+#include "types/pouvoir/systeme.hpp"
 
 using namespace zarn;
 using namespace zarn::test;
@@ -50,12 +51,13 @@ TEST(ImagesSvgDuProgramme, UneBaseQuUneVersionAnterieureALaisseeDemarreEtSertSes
     const std::string chaine = svg_marqueurs_en_chaine();
     images.emplace_back(chaine, stocker_image(**c, "Marqueurs", chaine));
     const auto plantage = svg_plantages().front().svg;
+    Systeme souffle;
+    souffle.nom = "Souffle";
+    souffle.embleme.image = "data:image/svg+xml;base64," + base64_standard(plantage);
     SQLite::Statement sys(
         **c,
         "INSERT INTO pouvoir_systeme (manga_id, nom, donnees) VALUES ((SELECT min(id) FROM manga), 'Souffle', ?1)");
-    sys.bind(1, R"({"nom":"Souffle","embleme":{"symbole":"","couleur":"","cadre":"rond","contour":"plein","image":")"
-                "data:image/svg+xml;base64," +
-                    base64_standard(plantage) + "\"}}");
+    sys.bind(1, ecrire_systeme_json(souffle));
     sys.exec();
     (*c)->exec("DELETE FROM synchro_etat WHERE cle = 'nettoyage_svg'");
   }

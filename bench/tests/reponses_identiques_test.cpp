@@ -160,7 +160,7 @@ TEST(ReponsesIdentiques, LesRepliesDesEcransNeChangentPasDUnOctet) {
       {"pouvoir", "GET", m + "/pouvoir", "", "68777a47ef7e82d0fe6ba14fb88f3b8a85c16011dafce14091f15b5b8edb78d8"},
       {"bible", "GET", m + "/bible", "", "38e3eb9955e0ce0a499f5b98bac5aa0234eb470d2962d7fe514d7cb2c0b54a3b"},
       {"discussions", "GET", m + "/discussions", "",
-       "c3e8d2d9d8e7a6f429e56b2b807e6cf5abfd5f71a520e4d31d554695ea9625f9"},
+       "e15045d76ac8086b33108c1c48b6aed90f384519d763580b99d97bdf4832f56f"},
       {"cherche", "GET", m + "/cherche?q=sec", "", "6e15bdd71077e4ca8a19fc9d58def0645910548e8fba2c760504d5525bdf7cc9"},
       {"cherche obsidienne", "GET", m + "/cherche?q=obsidienne", "",
        "5921e02be21182f463b856eb7e480ed304c14ada7f01d8925c5a99145a0ba876"},

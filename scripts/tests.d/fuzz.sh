@@ -22,7 +22,7 @@ texte=("$racine/types/utf8.cpp" "$racine/types/casse.cpp" "$racine/types/texte.c
 lecture="$racine/import/lecture"
 balisage=("$lecture/balisage.cpp" "$lecture/entites.cpp" "$lecture/html.cpp")
 documents=("$lecture/archive.cpp" "$lecture/docx.cpp" "$lecture/odt.cpp" "$lecture/epub.cpp")
-svg=("$racine/types/image_svg.cpp" "$racine/types/embleme.cpp" "$racine/types/base64.cpp")
+svg=("$racine/types/image_svg.cpp" "$racine/types/embleme.cpp" "$racine/types/base64.cpp" "$racine/types/enregistrement.cpp")
 adresse=("$racine/types/url.cpp")
 
 # Each source is compiled once (three at a time, as the rest of the build), then each target is
@@ -55,7 +55,7 @@ lier() {
   local liste=("$(objet "$racine/fuzz/$cible.cpp")")
   for f in "$@"; do liste+=("$(objet "$f")"); done
   clang++ -fsanitize=fuzzer,address,undefined "${liste[@]}" \
-    $(pkg-config --libs libzip icu-uc icu-i18n pugixml libidn2) -lboost_url -lcrypto -o "$sortie/$cible"
+    $(pkg-config --libs libzip icu-uc icu-i18n pugixml libidn2 libsodium) -lboost_url -lcrypto -o "$sortie/$cible"
 }
 lier fuzz_fichier_zarn "${archive_zip[@]}" "$racine/types/utf8.cpp"
 lier fuzz_import_texte "$lecture/decodage.cpp" "${texte[@]}"

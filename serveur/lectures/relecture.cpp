@@ -101,14 +101,14 @@ std::vector<PropositionFait> lire_relecture(std::string_view reponse) {
   return std::move(*f);
 }
 
-void champs_json(EcrivainJson& e, const ReponseRelecture& r) {
+void champs_json(EcrivainJson& e, const BibleRelue& r) {
   e("texte", r.texte);
   e("proposes", r.proposes);
   e("texte_cle", r.texte_cle);
 }
 
-Resultat<ReponseRelecture> relire_bible(const BasePartagee& base, const Discussion* agent, std::int64_t manga_id,
-                                        std::string_view langue) {
+Resultat<BibleRelue> relire_bible(const BasePartagee& base, const Discussion* agent, std::int64_t manga_id,
+                                  std::string_view langue) {
   if (!agent) return Echec(Erreur::cle_agent());
   const ContexteRelecture contexte =
       TRY(avec_base(base, [&](Connexion& c) { return contexte_relecture(c, manga_id); }));
@@ -128,7 +128,7 @@ Resultat<ReponseRelecture> relire_bible(const BasePartagee& base, const Discussi
       TRY(avec_base(base, [&](Connexion& c) { return proposer_fait(c, manga_id, propositions); }));
   garder_echange(base, manga_id, "bible", ecrire_texte_fixe(texte_fixe::BIBLE_ECRAN),
                  ecrire_texte_fixe(texte_fixe::BIBLE_DEMANDE), texte);
-  return ReponseRelecture{std::move(texte), proposes, std::move(cle)};
+  return BibleRelue{std::move(texte), proposes, std::move(cle)};
 }
 
 }  // namespace zarn

@@ -38,16 +38,16 @@ std::vector<PropositionFait> lire_relecture(std::string_view reponse);
 
 // The review's answer: the text for the author, with its key when it is a fixed text (the model
 // wrote no prose), and the number of facts proposed.
-struct ReponseRelecture {
+struct BibleRelue {
   std::string texte;
   std::uint64_t proposes = 0;
   std::optional<CleTexte> texte_cle;
 };
-void champs_json(EcrivainJson& e, const ReponseRelecture& r);
+void champs_json(EcrivainJson& e, const BibleRelue& r);
 
 // Reads under the lock, asks the model with the lock released, stores the proposals in one
 // transaction, then keeps the exchange. CleAgent without a chat object, before any reading.
-Resultat<ReponseRelecture> relire_bible(const BasePartagee& base, const Discussion* agent, std::int64_t manga_id,
-                                        std::string_view langue);
+Resultat<BibleRelue> relire_bible(const BasePartagee& base, const Discussion* agent, std::int64_t manga_id,
+                                  std::string_view langue);
 
 }  // namespace zarn

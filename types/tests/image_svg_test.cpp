@@ -230,6 +230,8 @@ TEST(ImageSvg, ToujoursDuXmlLisible) {
        debut + "<text x=\"1\">a\tb</text></svg>"},
       {"contrôle dans une feuille", debut + "<style>rect{fill:red}\x01</style></svg>",
        debut + "<style>rect{fill:red}</style></svg>"},
+      // Written "<g></g>", it would read again as "<g/>": not what it gave the first time.
+      {"texte fait de contrôles seuls", debut + "<g>\x14</g>\x01</svg>", debut + "<g/></svg>"},
       {"UTF-8 mal formé", debut + "<text>\xC3(\xFF</text></svg>",
        debut + "<text>\xEF\xBF\xBD(\xEF\xBF\xBD</text></svg>"},
       {"attribut donné deux fois", debut + R"(<rect width="1" width="2" height="3"/></svg>)",

@@ -7,11 +7,12 @@ namespace zarn::http {
 namespace {
 
 constexpr std::size_t DEFAUT = LIMITE_DEFAUT;
-// The four handlers that check a maximum of their own sit 1 KiB above it, so that their
+// The handlers that check a maximum of their own sit 1 KiB above it, so that their
 // French refusal, not the transport's 413, is what the author sees.
 constexpr std::size_t IMAGE_UNIVERS = 40 * 1024 * 1024 + 1024;
 constexpr std::size_t MANUSCRIT = 60 * 1024 * 1024 + 1024;
 constexpr std::size_t IMAGE_POUVOIR = 8 * 1024 * 1024 + 1024;
+constexpr std::size_t SVG_A_DESSINER = 300 * 1024 + 1024;
 // Cloud dictation carries audio: its whole module takes 25 MiB.
 constexpr std::size_t DICTEE = 25 * 1024 * 1024;
 constexpr std::size_t FICHIER_ZARN = 512 * 1024 * 1024;
@@ -176,8 +177,10 @@ constexpr LigneRoute LIGNES[] = {
     {"univers", Methode::Post, "/api/mangas/{manga_id}/univers/images", IMAGE_UNIVERS, true, false},
     {"univers", Methode::Post, "/api/mangas/{manga_id}/univers/images/{id}/styles", IMAGE_UNIVERS, true, false},
     {"univers", Methode::Get, "/api/mangas/{manga_id}/univers/images/{id}", DEFAUT, true, false},
+    {"univers", Methode::Get, "/api/mangas/{manga_id}/univers/images/{id}/rendu", DEFAUT, true, false},
     {"univers", Methode::Post, "/api/mangas/{manga_id}/univers/images/{id}/retirer", DEFAUT, true, false},
     {"univers", Methode::Post, "/api/mangas/{manga_id}/univers/style", DEFAUT, true, false},
+    {"dessins", Methode::Post, "/api/rendus/svg", SVG_A_DESSINER, true, false},
     {"styles de carte", Methode::Get, "/api/mangas/{manga_id}/univers/styles/ia", DEFAUT, true, false},
     {"styles de carte", Methode::Post, "/api/mangas/{manga_id}/univers/styles/ia/directions", DEFAUT, true, false},
     {"styles de carte", Methode::Post, "/api/mangas/{manga_id}/univers/styles/ia/dessiner", IMAGE_UNIVERS, true, false},

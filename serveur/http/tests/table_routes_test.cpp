@@ -23,10 +23,10 @@ TEST(TableRoutes, CompteDesCheminsEtDesMethodes) {
     EXPECT_TRUE(l.chemin.starts_with("/api/")) << l.chemin;
     EXPECT_FALSE(l.chemin.ends_with("/")) << l.chemin;
   }
-  EXPECT_EQ(chemins.size(), 220u);
-  EXPECT_EQ(table_routes().size(), 234u);
-  EXPECT_EQ(par_methode[Methode::Get], 64);
-  EXPECT_EQ(par_methode[Methode::Post], 169);
+  EXPECT_EQ(chemins.size(), 222u);
+  EXPECT_EQ(table_routes().size(), 236u);
+  EXPECT_EQ(par_methode[Methode::Get], 65);
+  EXPECT_EQ(par_methode[Methode::Post], 170);
   EXPECT_EQ(par_methode[Methode::Delete], 1);
 }
 
@@ -46,6 +46,7 @@ TEST(TableRoutes, LimitesParticulieres) {
       {Methode::Post, "/api/import/{id}/enrichir", 268'435'456},
       {Methode::Post, "/api/import/{id}/valider", 268'435'456},
       {Methode::Post, "/api/fichier-zarn", 536'870'912},
+      {Methode::Post, "/api/rendus/svg", 308'224},
       {Methode::Post, "/api/mangas/{manga_id}/pouvoir/fiches/{id}/image", 8'389'632},
       {Methode::Get, "/api/mangas/{manga_id}/pouvoir/fiches/{id}/image", 2'097'152},
       {Methode::Get, "/api/sante", 2'097'152},

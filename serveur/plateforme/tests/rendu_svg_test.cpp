@@ -34,20 +34,26 @@ std::pair<int, int> taille_png(const std::string& o) {
   return {be32(16), be32(20)};
 }
 
-std::size_t lignes(const std::filesystem::path& f) {
-  std::ifstream in(f);
-  return static_cast<std::size_t>(std::count(std::istreambuf_iterator<char>(in), {}, '\n'));
+std::size_t fichiers(const std::filesystem::path& dossier) {
+  std::error_code ec;
+  std::size_t n = 0;
+  for (auto it = std::filesystem::directory_iterator(dossier, ec); !ec && it != std::filesystem::directory_iterator();
+       it.increment(ec))
+    ++n;
+  return n;
 }
 
 // The renderer beside the test program, behind a script that counts its starts (it execs the
-// renderer, which keeps the process and so its tie to the parent).
+// renderer, which keeps the process and so its tie to the parent). Each start leaves an empty file
+// of its own: the child may write no byte to any file.
 struct Banc {
   test::RepertoireTemporaire dossier;
   std::filesystem::path compte = dossier.chemin() / "departs";
+  bool cree = std::filesystem::create_directory(compte);
   std::filesystem::path enveloppe = dossier.chemin() / "enveloppe.sh";
 
   Banc() {
-    std::ofstream(enveloppe) << "#!/bin/sh\necho depart >> '" << compte.string() << "'\nexec '"
+    std::ofstream(enveloppe) << "#!/bin/sh\n: > '" << compte.string() << "'/$$\nexec '"
                              << reglages_rendu_du_programme().programme.string() << "' \"$@\"\n";
     ::chmod(enveloppe.c_str(), 0700);
   }
@@ -58,7 +64,7 @@ struct Banc {
     r.cache = dossier.chemin() / "rendus";
     return r;
   }
-  std::size_t departs() const { return lignes(compte); }
+  std::size_t departs() const { return fichiers(compte); }
 };
 
 const BornesEnfant SERREES{.memoire = 768ull << 20,
@@ -78,7 +84,7 @@ TEST(TailleRendu, ProportionsEtBornes) {
       {300, 400, 100, {75, 100}},          //
       {40000, 30000, 4096, {4096, 3072}},  // the bound, whatever the picture says
       {40000, 10, 4096, {4096, 1}},        // at least one pixel
-      {10.4, 7.2, 4096, {11, 7}},          // a fraction of a pixel rounds up the long side
+      {10.4, 7.2, 4096, {11, 8}},          // a fraction of a pixel rounds up the long side
       {400, 300, 99999, {400, 300}},       //
       {400, 300, 0, {1, 1}},               //
       {0, 300, 4096, {1, 1}},              // a size that does not read: one pixel

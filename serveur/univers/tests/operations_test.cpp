@@ -316,7 +316,8 @@ TEST(Fiches, CarteIlliseJamaisEcraseeParLeServeur) {
   EXPECT_EQ(b.carte_texte(), illisible);
   // An imported picture is kept, but the map does not take it.
   b.faire([&](Connexion& c) {
-    return importer_image_lore(c, b.m, {"", 100, 100, "", ""}, std::string("\x89PNG\r\n\x1A\n", 8));
+    return importer_image_lore(c, b.m, {"", 100, 100, "", ""},
+                               ImagePreparee{"image/png", std::string("\x89PNG\r\n\x1A\n", 8)});
   });
   EXPECT_EQ(b.entier("SELECT count(*) FROM lore_image"), 1);
   EXPECT_EQ(b.carte_texte(), illisible);
