@@ -85,37 +85,6 @@ bool limiter(pid_t pid, int ressource, std::uint64_t souple, std::uint64_t dure)
   return ::prlimit(pid, static_cast<__rlimit_resource>(ressource), &r, nullptr) == 0;
 }
 
-std::optional<pid_t> lancer(const std::filesystem::path& programme, std::span<const std::string> arguments, int canal) {
-  posix_spawn_file_actions_t actions;
-  if (posix_spawn_file_actions_init(&actions) != 0) return std::nullopt;
-  posix_spawn_file_actions_adddup2(&actions, canal, STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, canal, STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  posix_spawnattr_t attributs;
-  posix_spawnattr_init(&attributs);
-  // The server blocks its stop signals and may ignore others: the child starts plain.
-  sigset_t aucun, tous;
-  sigemptyset(&aucun);
-  sigfillset(&tous);
-  posix_spawnattr_setsigmask(&attributs, &aucun);
-  posix_spawnattr_setsigdefault(&attributs, &tous);
-  posix_spawnattr_setflags(&attributs, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  std::string chemin = programme.string();
-  std::vector<std::string> textes(arguments.begin(), arguments.end());
-  std::vector<char*> argv{chemin.data()};
-  for (auto& a : textes) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  // Nothing of the studio's environment (provider keys among it) reaches the child.
-  char* envp[] = {nullptr};
-  pid_t pid = -1;
-  const int r = posix_spawn(&pid, chemin.c_str(), &actions, &attributs, argv.data(), envp);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributs);
-  if (r != 0) return std::nullopt;
-  return pid;
-}
-
 }  // namespace
 
 tl::expected<IssueEnfant, EchecEnfant> executer_enfant(const std::filesystem::path& programme,
@@ -132,7 +101,9 @@ tl::expected<IssueEnfant, EchecEnfant> executer_enfant(const std::filesystem::pa
   std::optional<pid_t> pid;
   {
     Descripteur cote_enfant(paire[1]);
-    pid = lancer(programme, arguments, cote_enfant.fd());
+    // Nothing of the studio's environment (provider keys among it) reaches the child.
+    char* aucune[] = {nullptr};
+    pid = lancer_enfant(programme, arguments, cote_enfant.fd(), cote_enfant.fd(), aucune);
   }
   if (!pid) return echec(EchecEnfant::Lancement);
   Enfant enfant(*pid, depenses);
@@ -193,6 +164,39 @@ tl::expected<IssueEnfant, EchecEnfant> executer_enfant(const std::filesystem::pa
   if (!statut || WIFSIGNALED(*statut)) return echec(EchecEnfant::Interrompu);
   if (!WIFEXITED(*statut) || WEXITSTATUS(*statut) != 0) return echec(EchecEnfant::Statut);
   return issue;
+}
+
+std::optional<int> lancer_enfant(const std::filesystem::path& programme, std::span<const std::string> arguments,
+                                 int entree, int sortie, char* const* environnement) {
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) return std::nullopt;
+  if (entree >= 0)
+    posix_spawn_file_actions_adddup2(&actions, entree, STDIN_FILENO);
+  else
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, sortie, STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  posix_spawnattr_t attributs;
+  posix_spawnattr_init(&attributs);
+  // The server blocks its stop signals and may ignore others: the child starts plain.
+  sigset_t aucun, tous;
+  sigemptyset(&aucun);
+  sigfillset(&tous);
+  posix_spawnattr_setsigmask(&attributs, &aucun);
+  posix_spawnattr_setsigdefault(&attributs, &tous);
+  posix_spawnattr_setflags(&attributs, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  std::string chemin = programme.string();
+  std::vector<std::string> textes(arguments.begin(), arguments.end());
+  std::vector<char*> argv{chemin.data()};
+  for (auto& a : textes) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int r = posix_spawn(&pid, chemin.c_str(), &actions, &attributs, argv.data(), environnement);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributs);
+  if (r != 0) return std::nullopt;
+  return pid;
 }
 
 bool lier_au_parent(std::string_view parent) {

@@ -53,6 +53,13 @@ tl::expected<IssueEnfant, EchecEnfant> executer_enfant(const std::filesystem::pa
                                                        const std::function<bool()>& continuer = {},
                                                        DepensesEnfant* depenses = nullptr);
 
+// Starts `programme` with `arguments` (after its name): `entree` as its standard input (-1: none),
+// `sortie` as its standard output, its errors to nowhere, no other descriptor of the studio, every
+// signal unblocked and at its default, the environment `environnement` (null-terminated). The
+// child's process number, or nothing when it could not start.
+std::optional<int> lancer_enfant(const std::filesystem::path& programme, std::span<const std::string> arguments,
+                                 int entree, int sortie, char* const* environnement);
+
 // The child's side. Ties the child to its parent, named by `parent` (its process number, which
 // the parent passes as an argument): the child dies with it, and false when it has already gone
 // or the text is no process number.

@@ -11,6 +11,7 @@
 
 #include "app/tests/zarn_nuage.hpp"
 #include "kit_test/faux_nuage.hpp"
+#include "kit_test/image_ancienne.hpp"
 #include "kit_test/repertoire.hpp"
 #include "noyau/base/base.hpp"
 #include "noyau/base/connexion.hpp"
@@ -36,17 +37,6 @@ const std::string AVEC_SCRIPT =
 const std::string PAR_ENTITE =
     R"(<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY ns "http://www.w3.org/2000/svg">]><svg xmlns="&ns;"/>)";
 const std::string ANCIEN = "ancienappareil00";
-
-// A world picture written into the database of a stopped device, as its older version stored it:
-// the sync triggers register it, to be collected.
-void stocker_image(Connexion& c, const std::string& nom, const std::string& octets) {
-  SQLite::Statement st(c,
-                       "INSERT INTO lore_image (manga_id, nom, genre_image, largeur, hauteur, origine, image) "
-                       "VALUES ((SELECT min(id) FROM manga), ?1, 'image/svg+xml', 400, 300, 'import', ?2)");
-  st.bind(1, nom);
-  st.bind(2, octets.data(), static_cast<int>(octets.size()));
-  st.exec();
-}
 
 std::string valeur(Connexion& c, const std::string& sql) {
   SQLite::Statement st(c, sql);
@@ -94,8 +84,8 @@ TEST(CompteBoutEnBout, UneImageRefuseeNArreteNiLEnvoiNiLaReception) {
     // Zarn is stopped: its database is written as the older version left it, no cleaning recorded.
     auto c = ouvrir_connexion(dossier_a.chemin() / FICHIER_BASE);
     ASSERT_TRUE(c);
-    stocker_image(**c, "Carte ancienne", REFUSEE);
-    stocker_image(**c, "Île", AVEC_SCRIPT);
+    stocker_image_svg(**c, "Carte ancienne", REFUSEE);
+    stocker_image_svg(**c, "Île", AVEC_SCRIPT);
     (*c)->exec("DELETE FROM synchro_etat WHERE cle = 'nettoyage_svg'");
     uuid_refusee = valeur(**c,
                           "SELECT uuid FROM synchro_ligne WHERE table_nom = 'lore_image' AND rowid_local = "

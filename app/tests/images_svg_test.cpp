@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kit_test/image_ancienne.hpp"
 #include "kit_test/repertoire.hpp"
 #include "kit_test/svg_couteux.hpp"
 #include "kit_test/svg_plantages.hpp"
@@ -20,20 +21,6 @@
 using namespace zarn;
 using namespace zarn::test;
 
-namespace {
-
-std::int64_t stocker_image(Connexion& c, const std::string& nom, const std::string& octets) {
-  SQLite::Statement st(c,
-                       "INSERT INTO lore_image (manga_id, nom, genre_image, largeur, hauteur, origine, image) "
-                       "VALUES ((SELECT min(id) FROM manga), ?1, 'image/svg+xml', 400, 300, 'import', ?2)");
-  st.bind(1, nom);
-  st.bind(2, octets.data(), static_cast<int>(octets.size()));
-  st.exec();
-  return c.getLastInsertRowid();
-}
-
-}  // namespace
-
 TEST(ImagesSvgDuProgramme, UneBaseQuUneVersionAnterieureALaisseeDemarreEtSertSesImages) {
   RepertoireTemporaire dossier;
   std::int64_t manga = 0;
@@ -47,9 +34,9 @@ TEST(ImagesSvgDuProgramme, UneBaseQuUneVersionAnterieureALaisseeDemarreEtSertSes
     // each picture that once ended the process as a world picture and an emblem's.
     auto c = ouvrir_connexion(dossier.chemin() / FICHIER_BASE);
     ASSERT_TRUE(c);
-    for (const auto& p : svg_plantages()) images.emplace_back(p.svg, stocker_image(**c, p.nom, p.svg));
+    for (const auto& p : svg_plantages()) images.emplace_back(p.svg, stocker_image_svg(**c, p.nom, p.svg));
     const std::string chaine = svg_marqueurs_en_chaine();
-    images.emplace_back(chaine, stocker_image(**c, "Marqueurs", chaine));
+    images.emplace_back(chaine, stocker_image_svg(**c, "Marqueurs", chaine));
     const auto plantage = svg_plantages().front().svg;
     Systeme souffle;
     souffle.nom = "Souffle";

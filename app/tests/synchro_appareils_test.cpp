@@ -215,6 +215,42 @@ void projet_partage(Magasins& m, const Appareil& a, std::initializer_list<const 
   }
 }
 
+// Syncs `z` with the Drive, or with the cloud.
+void synchroniser(const Appareil& z, bool drive) { drive ? z.synchro_google() : z.synchro_nuage(); }
+
+// `z` joins the Drive or the cloud, with the key of `premier` when there is one.
+void rejoindre(Magasins& m, const Appareil& z, const Appareil* premier, bool drive) {
+  drive ? z.rejoindre_google(premier) : z.rejoindre_nuage(m.nuage, premier);
+}
+
+// As projet_partage, on the Drive when `drive`.
+void projet_partage_sur(bool drive, Magasins& m, const Appareil& a, std::initializer_list<const Appareil*> autres,
+                        const std::function<void()>& preparer = {}) {
+  if (!drive) return projet_partage(m, a, autres, preparer);
+  a.creer_manga("Kaze");
+  if (preparer) preparer();
+  a.rejoindre_google();
+  a.synchro_google();
+  for (const auto* z : autres) {
+    z->rejoindre_google(&a);
+    z->synchro_google();
+  }
+}
+
+const char* const CINQ_SCENES[] = {"Le fleuve", "Le conseil", "La forge", "Le col", "Le retour"};
+
+// A writes five scenes, TEXTE_ORIGINE in the first, and shares them with `autres` on the Drive or
+// the cloud; the first of them then writes TEXTE_B1 in it and syncs.
+void cinq_scenes_partagees(bool drive, Magasins& m, const Appareil& a, std::initializer_list<const Appareil*> autres) {
+  projet_partage_sur(drive, m, a, autres, [&] {
+    for (const char* titre : CINQ_SCENES) a.scene(titre);
+    a.ecrire("Le fleuve", TEXTE_ORIGINE);
+  });
+  const Appareil& b = **autres.begin();
+  b.ecrire("Le fleuve", TEXTE_B1);
+  synchroniser(b, drive);
+}
+
 // A: X is the hero; then Y becomes the hero (X loses the role), many rows follow, then X's heart
 // changes again. B receives all of it in one lot, C in one lot per packet (three of them).
 void lots(Magasins& m, Appareils& v) {
@@ -398,37 +434,23 @@ void base_tenue_pendant_le_changement_d_adresse(Magasins& m, Appareils& v) {
 void effacement_sur_un_paquet_non_recu(Magasins& m, Appareils& v, bool drive) {
   auto& a = nouvel_appareil(m, v);
   auto& b = nouvel_appareil(m, v);
-  const auto synchroniser = [drive](const Appareil& z) { drive ? z.synchro_google() : z.synchro_nuage(); };
-  if (drive) {
-    a.creer_manga("Kaze");
+  projet_partage_sur(drive, m, a, {&b}, [&] {
     a.scene("Le fleuve");
     a.ecrire("Le fleuve", TEXTE_ORIGINE);
-    a.rejoindre_google();
-    a.synchro_google();
-    b.rejoindre_google(&a);
-    b.synchro_google();
-  } else {
-    projet_partage(m, a, {&b}, [&] {
-      a.scene("Le fleuve");
-      a.ecrire("Le fleuve", TEXTE_ORIGINE);
-    });
-  }
+  });
   b.ecrire("Le fleuve", TEXTE_B1);
-  synchroniser(b);
+  synchroniser(b, drive);
 
   if (drive) a.connecter_google();
   ASSERT_EQ(a.json_de("POST", drive ? "/api/google/effacer-en-ligne" : "/api/compte/effacer-en-ligne")["erreur"],
             nullptr);
   if (!drive) a.rejoindre_nuage(m.nuage);
-  synchroniser(a);
+  synchroniser(a, drive);
   auto& c = nouvel_appareil(m, v);
-  if (drive)
-    c.rejoindre_google(&a);
-  else
-    c.rejoindre_nuage(m.nuage, &a);
-  synchroniser(c);
+  rejoindre(m, c, &a, drive);
+  synchroniser(c, drive);
   a.renommer("Le fleuve", "La traversée");
-  for (const auto* z : {&a, &b, &c, &a, &b}) synchroniser(*z);
+  for (const auto* z : {&a, &b, &c, &a, &b}) synchroniser(*z, drive);
   for (const auto* z : {&a, &b, &c}) EXPECT_EQ(z->texte("La traversée"), TEXTE_B1);
 }
 
@@ -772,27 +794,7 @@ enum class Coupure { ReponsePerdue, Tue };
 void effacement_coupe(Magasins& m, Appareils& v, bool drive, Coupure coupure, bool reessayer) {
   auto& a = nouvel_appareil(m, v);
   auto& b = nouvel_appareil(m, v);
-  const char* const scenes[] = {"Le fleuve", "Le conseil", "La forge", "Le col", "Le retour"};
-  const auto ecrire_projet = [&] {
-    for (const char* titre : scenes) a.scene(titre);
-    a.ecrire("Le fleuve", TEXTE_ORIGINE);
-  };
-  const auto synchroniser = [drive](const Appareil& z) { drive ? z.synchro_google() : z.synchro_nuage(); };
-  const auto rejoindre = [&](const Appareil& z, const Appareil* premier) {
-    drive ? z.rejoindre_google(premier) : z.rejoindre_nuage(m.nuage, premier);
-  };
-  if (drive) {
-    a.creer_manga("Kaze");
-    ecrire_projet();
-    a.rejoindre_google();
-    a.synchro_google();
-    b.rejoindre_google(&a);
-    b.synchro_google();
-  } else {
-    projet_partage(m, a, {&b}, ecrire_projet);
-  }
-  b.ecrire("Le fleuve", TEXTE_B1);
-  synchroniser(b);
+  cinq_scenes_partagees(drive, m, a, {&b});
 
   const std::string route = drive ? "/api/google/effacer-en-ligne" : "/api/compte/effacer-en-ligne";
   Panne panne{.methode = "DELETE", .chemin = drive ? "/drive/v3/files/" : "/synchro/paquets", .apres = true};
@@ -813,19 +815,19 @@ void effacement_coupe(Magasins& m, Appareils& v, bool drive, Coupure coupure, bo
     drive ? m.google.liberer_reponses() : m.nuage.liberer_reponses();
     effacement.wait();
     // Its vault went with it: the author signs in again and gives the key of the other device.
-    rejoindre(a, &b);
+    rejoindre(m, a, &b, drive);
   }
   if (reessayer) {
     if (drive) a.connecter_google();
     ASSERT_EQ(a.json_de("POST", route)["erreur"], nullptr);
-    rejoindre(a, nullptr);
+    rejoindre(m, a, nullptr, drive);
   }
-  synchroniser(a);
-  synchroniser(b);
+  synchroniser(a, drive);
+  synchroniser(b, drive);
   auto& c = nouvel_appareil(m, v);
-  rejoindre(c, &a);
-  synchroniser(c);
-  for (const auto* z : {&a, &b, &c, &a}) synchroniser(*z);
+  rejoindre(m, c, &a, drive);
+  synchroniser(c, drive);
+  for (const auto* z : {&a, &b, &c, &a}) synchroniser(*z, drive);
   for (const auto* z : {&a, &b, &c}) {
     ASSERT_EQ(z->titres(), std::vector<std::string>{"Kaze"});
     EXPECT_EQ(z->json_de("GET", z->chemin("/scenes")).size(), 5u);
@@ -906,8 +908,6 @@ std::size_t marques_drive(const FauxGoogle& g, const std::string& phrase) {
   return marques;
 }
 
-const char* const CINQ_SCENES[] = {"Le fleuve", "Le conseil", "La forge", "Le col", "Le retour"};
-
 // Every device holds the five scenes, with `texte` in the first.
 void cinq_scenes_partout(std::initializer_list<const Appareil*> appareils, const std::string& texte) {
   for (const auto* z : appareils) {
@@ -934,29 +934,8 @@ void marque_perdue_apres_effacement(Magasins& m, Appareils& v, bool drive, Apres
   auto& a = nouvel_appareil(m, v);
   auto& b = nouvel_appareil(m, v);
   auto& c = nouvel_appareil(m, v);
-  const auto ecrire_projet = [&] {
-    for (const char* titre : CINQ_SCENES) a.scene(titre);
-    a.ecrire("Le fleuve", TEXTE_ORIGINE);
-  };
-  const auto synchroniser = [drive](const Appareil& z) { drive ? z.synchro_google() : z.synchro_nuage(); };
-  const auto rejoindre = [&](const Appareil& z, const Appareil* premier) {
-    drive ? z.rejoindre_google(premier) : z.rejoindre_nuage(m.nuage, premier);
-  };
-  if (drive) {
-    a.creer_manga("Kaze");
-    ecrire_projet();
-    a.rejoindre_google();
-    a.synchro_google();
-    for (const auto* z : {&b, &c}) {
-      z->rejoindre_google(&a);
-      z->synchro_google();
-    }
-  } else {
-    projet_partage(m, a, {&b, &c}, ecrire_projet);
-  }
-  b.ecrire("Le fleuve", TEXTE_B1);
-  synchroniser(b);
-  synchroniser(a);
+  cinq_scenes_partagees(drive, m, a, {&b, &c});
+  synchroniser(a, drive);
   const std::string phrase = drive ? a.phrase() : phrase_nuage(a);
   const auto marques = [&] { return drive ? marques_drive(m.google, phrase) : marques_nuage(m.nuage, phrase); };
 
@@ -971,7 +950,7 @@ void marque_perdue_apres_effacement(Magasins& m, Appareils& v, bool drive, Apres
 
   const std::string run = drive ? "/api/google/synchroniser" : "/api/compte/synchroniser";
   if (apres != ApresMarquePerdue::AAussitot)
-    for (const auto* z : {&b, &c}) synchroniser(*z);
+    for (const auto* z : {&b, &c}) synchroniser(*z, drive);
   if (apres == ApresMarquePerdue::AReconnecte) {
     if (drive)
       a.synchro_google();
@@ -986,11 +965,11 @@ void marque_perdue_apres_effacement(Magasins& m, Appareils& v, bool drive, Apres
   }
   EXPECT_EQ(marques(), 1u);
 
-  for (const auto* z : {&b, &c}) synchroniser(*z);
+  for (const auto* z : {&b, &c}) synchroniser(*z, drive);
   auto& d = nouvel_appareil(m, v);
-  rejoindre(d, &b);
-  synchroniser(d);
-  for (const auto* z : {&b, &c, &d}) synchroniser(*z);
+  rejoindre(m, d, &b, drive);
+  synchroniser(d, drive);
+  for (const auto* z : {&b, &c, &d}) synchroniser(*z, drive);
   cinq_scenes_partout({&a, &b, &c, &d}, TEXTE_B1);
 }
 
@@ -1002,26 +981,7 @@ void marque_perdue_apres_effacement(Magasins& m, Appareils& v, bool drive, Apres
 void effacement_sans_la_cle(Magasins& m, Appareils& v, bool drive) {
   auto& a = nouvel_appareil(m, v);
   auto& b = nouvel_appareil(m, v);
-  const auto ecrire_projet = [&] {
-    for (const char* titre : CINQ_SCENES) a.scene(titre);
-    a.ecrire("Le fleuve", TEXTE_ORIGINE);
-  };
-  const auto synchroniser = [drive](const Appareil& z) { drive ? z.synchro_google() : z.synchro_nuage(); };
-  const auto rejoindre = [&](const Appareil& z, const Appareil* premier) {
-    drive ? z.rejoindre_google(premier) : z.rejoindre_nuage(m.nuage, premier);
-  };
-  if (drive) {
-    a.creer_manga("Kaze");
-    ecrire_projet();
-    a.rejoindre_google();
-    a.synchro_google();
-    b.rejoindre_google(&a);
-    b.synchro_google();
-  } else {
-    projet_partage(m, a, {&b}, ecrire_projet);
-  }
-  b.ecrire("Le fleuve", TEXTE_B1);
-  synchroniser(b);
+  cinq_scenes_partagees(drive, m, a, {&b});
 
   a.relancer(SIGTERM);
   drive ? a.connecter_google() : connecter_nuage(a, m.nuage);
@@ -1041,13 +1001,13 @@ void effacement_sans_la_cle(Magasins& m, Appareils& v, bool drive) {
   EXPECT_EQ(s["connecte"], true);
   EXPECT_EQ(tenu(), avant);
 
-  rejoindre(a, &b);
-  synchroniser(a);
-  synchroniser(b);
+  rejoindre(m, a, &b, drive);
+  synchroniser(a, drive);
+  synchroniser(b, drive);
   auto& c = nouvel_appareil(m, v);
-  rejoindre(c, &b);
-  synchroniser(c);
-  for (const auto* z : {&a, &b, &c}) synchroniser(*z);
+  rejoindre(m, c, &b, drive);
+  synchroniser(c, drive);
+  for (const auto* z : {&a, &b, &c}) synchroniser(*z, drive);
   cinq_scenes_partout({&a, &b, &c}, TEXTE_A);
 }
 

@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <pulse/def.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "noyau/enfant_borne.hpp"
 #include "serveur/plateforme/capture_enfant.hpp"
 
 extern char** environ;
@@ -31,8 +31,7 @@ EchecPulse arretee() { return EchecPulse{PA_ERR_CONNECTIONTERMINATED, "la captur
 // The child with its end of the pair as standard output; its standard input and errors go
 // nowhere. It gets the studio's environment: the sound server is found as the studio would.
 std::optional<pid_t> lancer(const OptionsCapturePulse& o, int canal) {
-  std::vector<std::string> arguments{o.programme.empty() ? std::string("/proc/self/exe") : o.programme.string(),
-                                     std::string(ARGUMENT_CAPTURE_SON),
+  std::vector<std::string> arguments{std::string(ARGUMENT_CAPTURE_SON),
                                      std::to_string(::getpid()),
                                      o.appareil,
                                      o.nom,
@@ -41,31 +40,8 @@ std::optional<pid_t> lancer(const OptionsCapturePulse& o, int canal) {
                                      std::to_string(o.canaux),
                                      std::to_string(o.octets_fragment)};
   if (o.serveur) arguments.push_back(*o.serveur);
-  std::vector<char*> argv;
-  for (auto& a : arguments) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  if (posix_spawn_file_actions_init(&actions) != 0) return std::nullopt;
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, canal, STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  posix_spawnattr_t attributs;
-  posix_spawnattr_init(&attributs);
-  // The server blocks its stop signals and may ignore others: the child starts plain.
-  sigset_t aucun, tous;
-  sigemptyset(&aucun);
-  sigfillset(&tous);
-  posix_spawnattr_setsigmask(&attributs, &aucun);
-  posix_spawnattr_setsigdefault(&attributs, &tous);
-  posix_spawnattr_setflags(&attributs, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  pid_t pid = -1;
-  const int r = posix_spawn(&pid, argv[0], &actions, &attributs, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributs);
-  if (r != 0) return std::nullopt;
-  return pid;
+  return lancer_enfant(o.programme.empty() ? std::filesystem::path("/proc/self/exe") : o.programme, arguments, -1,
+                       canal, environ);
 }
 
 // A whole message at the front of what the child wrote.

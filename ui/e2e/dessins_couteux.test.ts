@@ -13,7 +13,7 @@ import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { describe } from 'vitest';
 import { capturer, demarrer_zarn, expect, ouvrir, ouvrir_contexte, test, type Serveur } from './harnais';
-import { BUDGET_PAGE, memoire_page, sous_plafond } from './memoire';
+import { BUDGET_PAGE, memoire_page, rendus, sous_plafond } from './memoire';
 import { api, creer_projet } from './projet';
 
 const MIO = 1024 * 1024;
@@ -180,7 +180,7 @@ async function creer_systeme(page: Page, s: Serveur, m: string, nom: string): Pr
 // refused it on the page (its sentence shown, nothing kept).
 async function embleme_par_l_editeur(page: Page, s: Serveur, m: string, systeme: string, svg: string): Promise<boolean> {
   await ouvrir(page, s, `#/m/${m}/pouvoir/${systeme}`);
-  await page.locator('.pv-entete').getByRole('button', { name: "Changer l'emblème" }).click();
+  await page.locator('.pv-entete').getByRole('button', { name: "Changer l'emblème" }).last().click();
   const editeur = page.getByRole('dialog', { name: "L'emblème" });
   await editeur
     .getByLabel('Importer mon image')
@@ -263,7 +263,8 @@ interface Pic {
 }
 
 // A screen opened in a context of its own (a page process of its own), settled, a frame painted
-// with it, its screenshots kept when `capture` names them: the page's peak memory and the time it took.
+// with it, its screenshots kept when `capture` names them: the page's peak memory (its own
+// renderers', not those of the pages that imported the pictures) and the time it took.
 async function pic_ecran(
   navigateur: Browser,
   s: Serveur,
@@ -271,6 +272,7 @@ async function pic_ecran(
   posee: (page: Page) => Promise<unknown>,
   capture?: string,
 ): Promise<Pic> {
+  const autres = await rendus(navigateur);
   const { contexte, page } = await ouvrir_contexte(navigateur, s);
   try {
     return await sous_plafond(navigateur, PLAFOND, async () => {
@@ -281,7 +283,7 @@ async function pic_ecran(
       const ms = Date.now() - debut;
       for (const g of await genres_montres(page)) expect(['image/png', 'image/jpeg', 'image/webp'], fragment).toContain(g);
       if (capture) await capturer(page, 'dessins_couteux', capture);
-      return { pic: (await memoire_page(navigateur, page)).pic, ms };
+      return { pic: (await memoire_page(navigateur, page, autres)).pic, ms };
     });
   } finally {
     await contexte.close();

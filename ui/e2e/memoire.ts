@@ -26,13 +26,14 @@ function statut(pid: number, champ: 'VmRSS' | 'VmHWM'): number {
 
 // What the page holds once drawn: the tab's own counters (nodes, script heap) through the DevTools
 // protocol, the resident memory of the browser's page processes, and their peak since they started.
-export async function memoire_page(navigateur: Browser, page: Page) {
+// `autres`: renderers that were there before the page's context opened (another page's), left out.
+export async function memoire_page(navigateur: Browser, page: Page, autres: number[] = []) {
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('Performance.enable');
   const { metrics } = await cdp.send('Performance.getMetrics');
   await cdp.detach();
   const mesure = Object.fromEntries(metrics.map((x) => [x.name, x.value]));
-  const pids = await rendus(navigateur);
+  const pids = (await rendus(navigateur)).filter((p) => !autres.includes(p));
   return {
     noeuds: mesure.Nodes,
     tas_js: mesure.JSHeapUsedSize,

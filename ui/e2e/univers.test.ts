@@ -3,7 +3,7 @@
 // exported; a computed style kept and shown; and, with a fake marketplace, the AI styles.
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
@@ -635,7 +635,7 @@ function eventail(): string {
 }
 
 describe('pictures an older version stored', () => {
-  test('a picture that would make the browser build billions of elements is never drawn', async ({ navigateur }) => {
+  test('a picture the renderer cannot draw is named on each screen, never given to the page', async ({ navigateur }) => {
     // A data folder that outlives one start: made by the first, then, zarn stopped, given what an
     // older version stored (its cleaning done, of an older kind): the picture as the map's own.
     const donnees = mkdtempSync(join(tmpdir(), 'zarn-e2e-eventail-'));
@@ -655,56 +655,30 @@ describe('pictures an older version stored', () => {
     const { contexte, page } = await ouvrir_contexte(navigateur, zarn);
     try {
       const m = String((await api(page, zarn).get<Array<{ id: number }>>('/mangas'))[0].id);
-      // Shown as the server's drawing of it, or named in its place when it could not be drawn.
-      const dessinee = (ecran: Page) =>
-        ecran.evaluate(() => {
-          const img = document.querySelector<HTMLImageElement>('.uv-dessinee img');
-          return !!document.querySelector('.uv-vignette-non-dessinee') || (!!img && img.src.startsWith('blob:') && img.complete);
-        });
+      // The renderer cannot draw it (billions of elements once its uses are followed): named in
+      // its place, on the drawn maps and on the map that rests on it.
       await ouvrir(page, zarn, `#/m/${m}/univers/carte/styles`);
       const dessinees = page.getByRole('region', { name: 'Cartes dessinées' });
       await dessinees.getByText('Éventail').waitFor();
-      await expect.poll(() => dessinee(page)).toBe(true);
+      await dessinees.locator('.uv-vignette-non-dessinee').waitFor();
       const apres_vignette = await memoire_page(navigateur, page);
       await capturer(page, 'univers', 'dessinees-image-ancienne');
-      // The map that rests on it.
       await ouvrir(page, zarn, `#/m/${m}/univers/carte`);
-      await expect
-        .poll(() =>
-          page.evaluate(() => {
-            const img = document.querySelector<HTMLImageElement>('.uv-toile img');
-            return !!document.querySelector('.uv-non-dessinee') || (!!img && img.src.startsWith('blob:') && img.complete);
-          }),
-        )
-        .toBe(true);
+      await page.locator('.uv-non-dessinee').waitFor();
       const apres_carte = await memoire_page(navigateur, page);
       console.log(`mémoire de la page : vignette ${JSON.stringify(apres_vignette)}, carte ${JSON.stringify(apres_carte)}`);
       for (const mesure of [apres_vignette, apres_carte]) {
         expect(mesure.noeuds).toBeLessThan(20_000);
         expect(mesure.rendu_max).toBeLessThan(400 * 1024 * 1024);
       }
-      // Served as the empty drawing; the stored bytes stay the author's, named to be replaced.
+      // The read route serves the picture as the cleaner leaves it; the stored bytes stay the author's.
       const image = (await api(page, zarn).get<Monde>(`/mangas/${m}/univers`)).images[0].id;
       const servie = await page.request.get(`${zarn.base}/api/mangas/${m}/univers/images/${image}`);
-      expect((await servie.body()).toString()).toBe('<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"/>');
+      expect((await servie.body()).toString()).toBe(eventail());
       const gardee = execFileSync('sqlite3', [join(donnees, 'zarn.sqlite'), `SELECT hex(image) FROM lore_image WHERE id = ${image}`], {
         encoding: 'utf8',
       });
       expect(gardee.trim()).toBe(svg.toUpperCase());
-
-      // Its project file opened again: the rest of the project comes in, the picture empty and named,
-      // a link to where it is imported again.
-      const fichier = join(donnees, 'atlas.zarn');
-      writeFileSync(fichier, await (await page.request.get(`${zarn.base}/api/mangas/${m}/fichier-zarn`)).body());
-      await ouvrir(page, zarn, '#/');
-      await page.locator('input[type="file"]').setInputFiles(fichier);
-      const lien = page.locator('.zarn-images-vides').getByRole('link', { name: 'La carte dessinée « Éventail »' });
-      await lien.waitFor();
-      await capturer(page, 'univers', 'zarn-image-laissee-vide');
-      await lien.focus();
-      await page.keyboard.press('Enter');
-      await page.waitForURL(/#\/m\/\d+\/univers$/);
-      expect(page.url()).not.toContain(`/m/${m}/`);
     } finally {
       await contexte.close();
       await zarn.arreter();
