@@ -198,14 +198,18 @@ bool nettoyer_noeud(pugi::xml_node n, bool& xlink) {
     return *n.value() != '\0';
   }
   if (n.type() != pugi::node_element) return true;
-  if (!element_admis(n.name()) || animation_de_lien(n)) return false;
+  if (!element_admis(n.name())) return false;
+  // The values are read once their characters are clean: a control character inside a name
+  // ("hre\x12f") must not hide what the cleaned picture then says.
+  for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+    if (auto propre = caracteres_xml(a.value())) a.set_value(propre->c_str());
+  if (animation_de_lien(n)) return false;
   // Another default namespace makes the element and its children something else than SVG.
   if (auto ns = n.attribute("xmlns"); ns && std::string_view(ns.value()) != NS_SVG) return false;
   // An attribute given twice makes the document ill-formed: the first one stays.
   std::unordered_set<std::string_view> vus;
   for (pugi::xml_attribute a = n.first_attribute(); a;) {
     pugi::xml_attribute suivant = a.next_attribute();
-    if (auto propre = caracteres_xml(a.value())) a.set_value(propre->c_str());
     if (!attribut_admis(a.name(), a.value()) || !vus.insert(a.name()).second)
       n.remove_attribute(a);
     else if (std::string_view(a.name()).starts_with("xlink:"))

@@ -230,6 +230,10 @@ TEST(ImageSvg, ToujoursDuXmlLisible) {
        debut + "<text x=\"1\">a\tb</text></svg>"},
       {"contrôle dans une feuille", debut + "<style>rect{fill:red}\x01</style></svg>",
        debut + "<style>rect{fill:red}</style></svg>"},
+      {"contrôle dans le nom animé",
+       debut + "<rect><set attributeName=\"hre\x12"
+               "f\" to=\"#a\"/></rect></svg>",
+       debut + "<rect/></svg>"},
       // Written "<g></g>", it would read again as "<g/>": not what it gave the first time.
       {"texte fait de contrôles seuls", debut + "<g>\x14</g>\x01</svg>", debut + "<g/></svg>"},
       {"UTF-8 mal formé", debut + "<text>\xC3(\xFF</text></svg>",
