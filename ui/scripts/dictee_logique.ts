@@ -111,8 +111,6 @@ export function zone_vivante(avant: string, apres: string, fixe: string, hypothe
   };
 }
 
-// A text put in place of [debut, fin) of `valeur`, spaced from its neighbours; the new value and
-// the caret after the text.
 export interface Boite {
   top: number;
   bottom: number;
@@ -138,6 +136,8 @@ export function partie_libre(champ: Boite, dessus: readonly Boite[]): Boite {
   return r;
 }
 
+// A text put in place of [debut, fin) of `valeur`, spaced from its neighbours; the new value and
+// the caret after the text.
 export function inserer(valeur: string, debut: number, fin: number, texte: string): { valeur: string; curseur: number } {
   const a = Math.max(0, Math.min(debut, valeur.length));
   const b = Math.max(a, Math.min(fin, valeur.length));
