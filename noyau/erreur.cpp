@@ -84,6 +84,7 @@ std::string affichage_erreur(const Erreur& e) {
     case G::Synchro: return "synchronisation : " + e.texte;
     case G::Interne: return "interne : " + e.texte;
     case G::Fichier: return "fichier .zarn : " + std::string(e.code_fichier);
+    case G::NonDessinee: return "image SVG non dessinée dans ses bornes";
   }
   return "interne";
 }

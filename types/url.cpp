@@ -107,8 +107,9 @@ tl::expected<AdresseDecoupee, std::string> decouper_adresse(std::string_view a) 
   if (!lue || !lue->has_authority()) return refus("adresse illisible");
   if (lue->encoded_host().empty()) return refus("adresse sans hôte");
   // After an authority the path is empty or begins with "/" (this parser takes "host:84a" for
-  // port 84 and path "a").
-  if (!lue->encoded_path().empty() && !lue->encoded_path().starts_with('/')) return refus(RAISON_PORT);
+  // port 84 and path "a", and "8.1.2.3x.example" for the IPv4 host 8.1.2.3 and path "x.example").
+  if (!lue->encoded_path().empty() && !lue->encoded_path().starts_with('/'))
+    return refus(lue->has_port() ? RAISON_PORT : "hôte illisible");
   using boost::urls::host_type;
   const auto genre = lue->host_type();
   if (genre != host_type::name && genre != host_type::ipv4 && genre != host_type::ipv6) return refus("hôte illisible");
@@ -125,6 +126,8 @@ tl::expected<AdresseDecoupee, std::string> decouper_adresse(std::string_view a) 
       const auto ascii = nom_ascii(hote);
       if (!ascii) return refus("nom d'hôte international invalide");
       d.adresse.replace(de, fin - de, *ascii);
+      // Its ASCII form is read as any address is: the address used is one this rule takes as it is.
+      return decouper_adresse(d.adresse);
     }
   }
   return d;

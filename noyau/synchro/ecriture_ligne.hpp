@@ -15,6 +15,7 @@
 #include "noyau/erreur.hpp"
 #include "noyau/synchro/changement.hpp"
 #include "noyau/synchro/description.hpp"
+#include "noyau/synchro/vue_valeur.hpp"
 #include "types/image_svg.hpp"
 
 namespace zarn::synchro {
@@ -79,25 +80,6 @@ Resultat<ValeursChangement> valeurs_de_changement(Connexion& c, const Descriptio
                                                   const ColonnesChangement& colonnes,
                                                   std::vector<std::string>* images_vides = nullptr,
                                                   std::vector<ParentEnterre>* enterres = nullptr);
-
-// A received column value as the conversion sees it, without a JSON value of its own: a scalar,
-// {"ref": text}, {"b64": text}, or any other value (`autre`).
-struct VueValeur {
-  enum class Genre : std::uint8_t { Nul, Booleen, Entier, NonSigne, Reel, Texte, Reference, Image, Autre };
-  Genre genre = Genre::Nul;
-  std::int64_t entier = 0;  // Booleen (0/1) and Entier
-  std::uint64_t non_signe = 0;
-  double reel = 0;
-  std::string_view texte;             // Texte, the uuid of a Reference, the base64 of an Image
-  bool octets = false;                // Image: `texte` holds its bytes, decoded already
-  const json::Json* autre = nullptr;  // Autre
-};
-VueValeur vue_valeur(const json::Json& valeur);
-
-struct ColonneVue {
-  std::string_view nom;
-  VueValeur valeur;
-};
 
 // valeurs_de_changement over such views, in the byte order of the column names. A picture's bytes
 // that a view holds (`octets`) come back borrowed (BlobEmprunte): they must outlive the values.

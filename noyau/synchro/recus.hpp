@@ -15,7 +15,7 @@
 #include <tl/expected.hpp>
 
 #include "noyau/synchro/changement.hpp"
-#include "noyau/synchro/ecriture_ligne.hpp"
+#include "noyau/synchro/vue_valeur.hpp"
 
 namespace zarn::synchro {
 

@@ -2,7 +2,8 @@
 # Builds the fuzz targets with clang (libFuzzer + AddressSanitizer + UBSan) and runs each one
 # briefly over its seed corpus: the project-file reader and the SVG cleaner (with an emblem's text)
 # for about 30 s each, each manuscript reader (text decoder, markup scan, DOCX/ODT/EPUB, image
-# headers) and the service-address rule for about 15 s. A crash fails the script.
+# headers), the service-address rule and the reader of a received sync packet for about 15 s. A
+# crash fails the script.
 set -euo pipefail
 racine="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 sortie="$racine/build-fuzz"
@@ -24,6 +25,10 @@ balisage=("$lecture/balisage.cpp" "$lecture/entites.cpp" "$lecture/html.cpp")
 documents=("$lecture/archive.cpp" "$lecture/docx.cpp" "$lecture/odt.cpp" "$lecture/epub.cpp")
 svg=("$racine/types/image_svg.cpp" "$racine/types/embleme.cpp" "$racine/types/base64.cpp" "$racine/types/enregistrement.cpp")
 adresse=("$racine/types/url.cpp")
+paquet=("$racine/noyau/synchro/recus.cpp" "$racine/noyau/synchro/vue_valeur.cpp" "$racine/noyau/synchro/changement.cpp"
+  "$racine/noyau/lecture_json.cpp" "$racine/noyau/fichier_deverse.cpp" "$racine/noyau/fichier_atomique.cpp"
+  "$racine/noyau/fil_reseau.cpp" "$racine/noyau/journal.cpp" "$racine/noyau/environnement.cpp" "$racine/noyau/erreur.cpp"
+  "$racine/types/json_champs.cpp" "$racine/types/base64.cpp")
 
 # Each source is compiled once (three at a time, as the rest of the build), then each target is
 # linked from the objects it needs.
@@ -33,9 +38,9 @@ options=(-std=c++20 -O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-sani
   -D_GLIBCXX_ASSERTIONS -I"$racine")
 objet() { echo "$objets/$(realpath --relative-to="$racine" "$1" | tr / _).o"; }
 sources=("${archive_zip[@]}" "${texte[@]}" "$lecture/decodage.cpp" "$racine/types/entete_image.cpp" "${balisage[@]}"
-  "${documents[@]}" "${svg[@]}" "${adresse[@]}")
+  "${documents[@]}" "${svg[@]}" "${adresse[@]}" "${paquet[@]}")
 for c in fuzz_fichier_zarn fuzz_import_texte fuzz_import_balisage fuzz_import_archives fuzz_import_image \
-  fuzz_svg fuzz_adresse; do
+  fuzz_svg fuzz_adresse fuzz_paquet_synchro; do
   sources+=("$racine/fuzz/$c.cpp")
 done
 en_cours=()
@@ -55,7 +60,7 @@ lier() {
   local liste=("$(objet "$racine/fuzz/$cible.cpp")")
   for f in "$@"; do liste+=("$(objet "$f")"); done
   clang++ -fsanitize=fuzzer,address,undefined "${liste[@]}" \
-    $(pkg-config --libs libzip icu-uc icu-i18n pugixml libidn2 libsodium) -lboost_url -lcrypto -o "$sortie/$cible"
+    $(pkg-config --libs libzip icu-uc icu-i18n pugixml libidn2 libsodium spdlog fmt) -lboost_url -lcrypto -o "$sortie/$cible"
 }
 lier fuzz_fichier_zarn "${archive_zip[@]}" "$racine/types/utf8.cpp"
 lier fuzz_import_texte "$lecture/decodage.cpp" "${texte[@]}"
@@ -64,6 +69,7 @@ lier fuzz_import_balisage "${balisage[@]}" "${documents[@]}" "${archive_zip[@]}"
 lier fuzz_import_archives "${balisage[@]}" "${documents[@]}" "${archive_zip[@]}" "${texte[@]}"
 lier fuzz_svg "${svg[@]}" "${adresse[@]}" "${texte[@]}" "$racine/types/json_lecture.cpp" "$racine/types/json_ecriture.cpp"
 lier fuzz_adresse "${adresse[@]}" "${texte[@]}"
+lier fuzz_paquet_synchro "${paquet[@]}" "${texte[@]}" "$racine/types/json_lecture.cpp" "$racine/types/json_ecriture.cpp"
 
 # New inputs go to a scratch folder; the committed seeds stay as they are.
 travail="$(mktemp -d)"
@@ -83,3 +89,4 @@ lancer fuzz_import_balisage corpus_import_balisage "$duree_import" 65536
 lancer fuzz_import_archives corpus_import_archives "$duree_import" 65536
 lancer fuzz_import_image corpus_import_image "$duree_import" 4096
 lancer fuzz_adresse corpus_adresse "$duree_import" 4096
+lancer fuzz_paquet_synchro corpus_paquet "$duree_import" 65536

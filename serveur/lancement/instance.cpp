@@ -58,7 +58,7 @@ InstanceEnCours port_note(int fd) {
 // directory held creates nothing in it.
 InstanceEnCours instance_notee(const fs::path& chemin) {
   const int fd = ::open(chemin.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return InstanceEnCours{.fichier_retire = errno == ENOENT};
+  if (fd < 0) return InstanceEnCours{.port = std::nullopt, .fichier_retire = errno == ENOENT};
   auto en_cours = port_note(fd);
   ::close(fd);
   return en_cours;

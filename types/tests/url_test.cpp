@@ -56,6 +56,9 @@ TEST(Url, AdresseDeServiceEtRaisonDuRefus) {
       {"https://", "adresse sans hôte", false},
       {"https://nuage.exemple:0", "port invalide (de 1 à 65535)", false},
       {"https://nuage.exemple:84a", "port invalide (de 1 à 65535)", false},
+      // Read as the IPv4 host 8.127.0.0 followed by a path, whether written so or mapped to it.
+      {"https://8.127.0.0r.c/", "hôte illisible", false},
+      {"https://\uff18.127.0.0r.c/", "hôte illisible", false},
       {"https://moi@nuage.exemple", "identifiants (…@) refusés dans l'adresse", false},
       {"https://nuage.exemple?a=1", "requête (?…) refusée dans l'adresse", false},
       {"https://nuage.exemple#a", "fragment (#…) refusé dans l'adresse", false},

@@ -103,7 +103,9 @@ TEST(Effacement, CoupeAChaqueEtapePuisReprisRienNeSePerd) {
       return k.suppression(t);
     });
     EXPECT_EQ(resultat.has_value(), !k.echec);
-    if (!resultat) EXPECT_EQ(resultat.error().cause, *k.echec) << resultat.error().texte;
+    if (!resultat) {
+      EXPECT_EQ(resultat.error().cause, *k.echec) << resultat.error().texte;
+    }
     // The sign-out is owed only once the store was emptied.
     EXPECT_EQ(lire_marque_effacement(*t.a.c, Voie::Nuage)->value_or(MarqueEffacement{}).sortie,
               k.echec == CauseSynchro::EffacementInacheve);

@@ -1211,7 +1211,9 @@ TEST_F(Reception, UneVersionFaiteDeCelleDIciLaRemplaceQuellesQueSoientLesHorloge
     c->exec("DELETE FROM idee");
     const std::string titre = k.jouer(u);
     EXPECT_EQ(titre_de(u), titre);
-    if (k.successeur) EXPECT_EQ(hlc_de(u), h(50));
+    if (k.successeur) {
+      EXPECT_EQ(hlc_de(u), h(50));
+    }
     EXPECT_EQ(test::colonne(*c, "SELECT texte FROM idee WHERE texte LIKE 'Version%' ORDER BY id"), k.carnet);
     store.paquets.clear();
     ASSERT_TRUE(ecrire_curseur(*c, Voie::Nuage, 0));

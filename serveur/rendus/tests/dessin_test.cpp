@@ -71,7 +71,9 @@ TEST(RendusHttp, UnEmblemeEnSvgEstDessineParLeServeur) {
     SCOPED_TRACE(c.nom);
     r = e.dessiner("", c.octets);
     EXPECT_EQ(r.statut, c.statut);
-    if (!c.code.empty()) EXPECT_EQ(lire_json(r.corps).value("code", ""), c.code);
+    if (!c.code.empty()) {
+      EXPECT_EQ(lire_json(r.corps).value("code", ""), c.code);
+    }
   }
   EXPECT_EQ(e.dessiner("?cote=abc", embleme).statut, 400);
 }

@@ -414,7 +414,9 @@ TEST(UniversHttp, ImagesSvgQueLeMoteurNePeutDessinerRefusees) {
   // Ten billion circles, a billion copies: no renderer draws these within any bound.
   EXPECT_LE(prises, static_cast<std::int64_t>(couteux.size()) - 2);
   EXPECT_EQ(e.b.entier("SELECT count(*) FROM lore_image"), stockees + prises);
-  if (prises == 0) EXPECT_EQ(e.b.ligne("SELECT donnees FROM lore_carte"), carte);
+  if (prises == 0) {
+    EXPECT_EQ(e.b.ligne("SELECT donnees FROM lore_carte"), carte);
+  }
 
   for (const auto& p : test::svg_plantages())
     EXPECT_EQ(e.importer("largeur=10&hauteur=10", p.svg).statut, 200) << p.nom;
