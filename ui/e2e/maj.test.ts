@@ -87,7 +87,11 @@ describe('updates', () => {
       // Nothing published yet: the checks fail. Time only moves when the test moves it.
       await page.clock.install();
       await page.clock.pauseAt(Date.now() + 1000);
-      const echouee = page.waitForResponse((r) => r.url().includes('/api/mise-a-jour?auto=true'));
+      // The check of the page before the reload may answer after it, its body gone with that page:
+      // only a check whose answer can be read counts.
+      const echouee = page.waitForResponse(
+        async (r) => r.url().includes('/api/mise-a-jour?auto=true') && (await r.json().catch(() => null)) !== null,
+      );
       await page.reload();
       expect((await (await echouee).json()).echec).toBe(true);
       await hote.publier(VERSION, manifeste('9.0.0'));
