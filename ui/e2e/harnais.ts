@@ -185,8 +185,12 @@ export function brouillons_sans_cle(page: Page): Promise<string[]> {
 // music pill or the open panel once brought into view (see `sous_le_coin`), at the page's size.
 export async function rien_sous_le_coin(page: Page, nom: string): Promise<void> {
   const { width, height } = page.viewportSize() ?? GRAND;
-  const couverts = [...(await sous_le_coin(page, 'main')), ...(await sous_le_coin(page, '#coin-panneau'))];
-  expect(couverts, `${nom} à ${width}x${height} : contrôles couverts`).toEqual([]);
+  // The size may have just been set: the band that what floats covers follows it a frame later.
+  await expect
+    .poll(async () => [...(await sous_le_coin(page, 'main')), ...(await sous_le_coin(page, '#coin-panneau'))], {
+      message: `${nom} à ${width}x${height} : contrôles couverts`,
+    })
+    .toEqual([]);
 }
 
 // Keeps a screenshot of the page as it is, at the desktop and the phone sizes, under

@@ -51,7 +51,7 @@ describe('updates', () => {
       await capturer(page, 'maj', 'avis');
       // The corner buttons stay free, and the notice passes axe.
       await page.setViewportSize(TELEPHONE);
-      expect(await sous_le_coin(page)).toEqual([]);
+      await expect.poll(() => sous_le_coin(page)).toEqual([]);
       await page.setViewportSize(GRAND);
       expect(await axe(page)).toEqual([]);
 

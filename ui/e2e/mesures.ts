@@ -92,11 +92,10 @@ export async function axe(page: Page): Promise<Violation[]> {
 // belongs to a floating element: what a tap there would hit. A control scrolled out of its box (a
 // panel's thread) is not shown, so nothing covers it; one taller than the part of the view above
 // the page's scroll padding (a long text, a tall card) shows its top there, and that part must be
-// free. Every scroll position is put back. It measures after two frames: a size just set reaches
-// the band the page reserves (measured by an observer) at the next frame.
+// free. Every scroll position is put back. A size just set reaches the band the page reserves
+// (measured by an observer) at a later frame: a caller that has just set one polls.
 export const sous_le_coin = (page: Page, dans = 'main') =>
-  page.evaluate(async (portee) => {
-    await new Promise((fin) => requestAnimationFrame(() => requestAnimationFrame(fin)));
+  page.evaluate((portee) => {
     // What floats at the bottom of the view carries this mark (src/coquille/reserve.ts).
     const FLOTTANTS = '[data-flottant]';
     const defilables = [document.scrollingElement ?? document.documentElement];
