@@ -1,7 +1,6 @@
 #include "serveur/plateforme/capture_enfant.hpp"
 
 #include <pulse/def.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "noyau/enfant_borne.hpp"
 #include "serveur/plateforme/module_son.hpp"
 
 namespace zarn {
@@ -20,22 +20,12 @@ namespace {
 // The time one wait for the stream may take: the child notices a parent gone at its next write.
 constexpr std::int64_t ATTENTE_MS = 100;
 
-bool ecrire_tout(const char* octets, std::size_t n) {
-  while (n > 0) {
-    const ssize_t r = ::write(STDOUT_FILENO, octets, n);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    octets += r;
-    n -= static_cast<std::size_t>(r);
-  }
-  return true;
-}
-
 bool message(char genre, std::uint32_t longueur, const void* corps = nullptr, std::size_t octets = 0) {
   char entete[message_capture::ENTETE];
   entete[0] = genre;
   std::memcpy(entete + 1, &longueur, sizeof longueur);
-  return ecrire_tout(entete, sizeof entete) && (octets == 0 || ecrire_tout(static_cast<const char*>(corps), octets));
+  return ecrire_sortie_standard(std::string_view(entete, sizeof entete)) &&
+         (octets == 0 || ecrire_sortie_standard(std::string_view(static_cast<const char*>(corps), octets)));
 }
 
 bool echec(int code, std::string_view texte) {
@@ -67,10 +57,8 @@ bool nombre(std::string_view texte, N& valeur) {
 }  // namespace
 
 int servir_capture_son(std::span<char* const> arguments) {
-  // Dies with the studio; the signal only covers a parent alive when it is set, hence the check.
-  pid_t parent = 0;
-  if (arguments.empty() || !nombre(arguments[0], parent) || parent <= 1) return 2;
-  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) return 2;
+  // Dies with the studio.
+  if (arguments.empty() || !lier_au_parent(arguments[0])) return 2;
   // A reader gone makes the next write fail: the child then ends.
   std::signal(SIGPIPE, SIG_IGN);
 
