@@ -9,7 +9,8 @@ namespace {
 // Room enough for the text when no value needs an escape: a picture's text is never moved as the
 // change's text grows.
 std::size_t taille_prevue(const Changement& ch) {
-  std::size_t n = 96 + ch.table.size() + ch.uuid.size() + ch.hlc.size() + ch.remplace.size();
+  std::size_t n =
+      160 + ch.table.size() + ch.uuid.size() + ch.hlc.size() + ch.remplace.size() + ch.base.size() + ch.rang.size();
   for (const auto& [nom, valeur] : ch.colonnes) {
     n += nom.size() + 24;
     if (valeur.is_string())
@@ -58,6 +59,16 @@ void ajouter_changement(std::string& s, const Changement& ch) {
     s += ",\"remplace\":";
     json::ajouter_texte(s, ch.remplace);
   }
+  if (!ch.base.empty()) {
+    s += ",\"base\":";
+    json::ajouter_texte(s, ch.base);
+  }
+  if (!ch.rang.empty()) {
+    s += ",\"rang\":";
+    json::ajouter_texte(s, ch.rang);
+  }
+  if (ch.redatee) s += ",\"redatee\":true";
+  if (ch.garde) s += ",\"garde\":true";
   s += '}';
 }
 
@@ -75,6 +86,10 @@ Resultat<Changement> changement_de_json(json::Json&& valeur) {
   ch.hlc = champs.texte("hlc");
   ch.efface = champs.booleen_ou("efface", false);
   ch.remplace = champs.texte_ou("remplace");
+  ch.base = champs.texte_ou("base");
+  ch.rang = champs.texte_ou("rang");
+  ch.redatee = champs.booleen_ou("redatee", false);
+  ch.garde = champs.booleen_ou("garde", false);
   if (const json::Json* colonnes = champs.facultatif("colonnes")) {
     if (!colonnes->is_object())
       champs.refuser("« colonnes » doit être un objet");

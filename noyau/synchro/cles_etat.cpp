@@ -24,6 +24,7 @@ constexpr std::string_view PREFIXE_RETENUES = "retenues:";
 constexpr std::string_view PREFIXE_INCOMPLETS = "incomplets:";
 constexpr std::string_view PREFIXE_AVANT = "avant:";
 constexpr std::string_view PREFIXE_EN_AVANCE = "avance:";
+constexpr std::string_view PREFIXE_HISTOIRE = "suit:";
 constexpr std::string_view PREFIXE_EVINCEE = "evincee:";
 constexpr std::string_view CLE_IMAGES_REFUSEES = "images_refusees";
 constexpr std::string_view CLE_NETTOYAGE = "nettoyage_svg";
@@ -235,6 +236,47 @@ Resultat<void> elaguer_horloges_avant(Connexion& c) {
         "DELETE FROM synchro_etat WHERE cle >= 'avant:' AND cle < 'avant;' "
         "AND substr(cle, 7) NOT IN (SELECT uuid FROM synchro_journal WHERE " +
         non_envoyee("0") + ")");
+    return {};
+  });
+}
+
+Resultat<HistoireLigne> lire_histoire(Connexion& c, std::string_view uuid) {
+  return sans_exception([&]() -> Resultat<HistoireLigne> {
+    auto& st = c.preparer("SELECT valeur FROM synchro_etat WHERE cle = 'suit:' || ?1");
+    const RemiseAZero raz(st);
+    st.bind(1, std::string(uuid));
+    if (!st.executeStep()) return HistoireLigne{};
+    return lire_texte_histoire(TRY(lire_ligne_seule<std::string_view>(st)));
+  });
+}
+
+Resultat<void> ecrire_histoire(Connexion& c, std::string_view uuid, const HistoireLigne& h) {
+  const std::string cle = std::string(PREFIXE_HISTOIRE) + std::string(uuid);
+  if (h.vide()) return effacer_cle(c, cle);
+  return ecrire_etat_synchro(c, cle, texte_histoire(h));
+}
+
+Resultat<void> noter_histoires_relevees(Connexion& c, std::string_view appareil, std::int64_t marque) {
+  return sans_exception([&]() -> Resultat<void> {
+    // The stored text is "<rang> <garde> <base> <vues…>": the new one is the row's clock as base,
+    // the highest of it and the old rank, no kept text, then the old base and views, cut by bytes
+    // (lire_texte_histoire leaves out a clock cut there). Clock texts compare bytewise in clock
+    // order, and "-" (none) below every one. The unsent uuids are read once (the journal has no
+    // index on uuid).
+    SQLite::Statement st(
+        c,
+        "INSERT INTO synchro_etat (cle, valeur) "
+        "SELECT 'suit:' || uuid, max(hlc, coalesce(substr(v, 1, instr(v, ' ') - 1), '-')) || ' - ' || hlc || "
+        "coalesce(' ' || substr(v, instr(v, ' ') + 3, " +
+            std::to_string(VUES_GARDEES * 41) +
+            "), '') "
+            "FROM (SELECT l.uuid AS uuid, l.hlc AS hlc, s.valeur AS v FROM synchro_ligne l "
+            "LEFT JOIN synchro_etat s ON s.cle = 'suit:' || l.uuid WHERE l.sale = 1 AND l.hlc IS NOT NULL "
+            "AND l.uuid NOT IN (SELECT uuid FROM synchro_journal WHERE envoye = 0 AND seq > ?1 AND hlc LIKE ?2)) "
+            "WHERE true ORDER BY uuid ON CONFLICT (cle) DO UPDATE SET valeur = excluded.valeur");
+    st.bind(1, marque);
+    st.bind(2, "%-" + std::string(appareil));
+    st.exec();
     return {};
   });
 }

@@ -15,6 +15,7 @@
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
 #include "noyau/synchro/changement.hpp"
+#include "noyau/synchro/histoire.hpp"
 #include "noyau/synchro/horloge.hpp"
 
 namespace zarn::synchro {
@@ -114,6 +115,19 @@ Resultat<std::optional<Hlc>> lire_horloge_avant(Connexion& c, std::string_view u
 Resultat<void> noter_horloges_avant(Connexion& c);
 // Drops the notes of rows that have no such entry any more.
 Resultat<void> elaguer_horloges_avant(Connexion& c);
+
+// "suit:<uuid>": what this device knows of the history of the version of the row it holds
+// (histoire.hpp: texte_histoire). Absent or unreadable: nothing (a row whose versions were all made
+// before this was kept, or never changed since its first).
+Resultat<HistoireLigne> lire_histoire(Connexion& c, std::string_view uuid);
+// Written empty, the key goes.
+Resultat<void> ecrire_histoire(Connexion& c, std::string_view uuid, const HistoireLigne& h);
+// For every row about to be collected that has a clock: the version it holds is the base of the
+// change about to be made of it, and what was known of that version's history shifts one place back
+// (histoire_suivante, in one statement). Unless that version is this device's (`appareil`) own change
+// not yet handed to any store (its journal entry unsent and past `marque`, the largest store mark):
+// no other device knows it, and the new change keeps the base that one had.
+Resultat<void> noter_histoires_relevees(Connexion& c, std::string_view appareil, std::int64_t marque);
 
 // "avance:<uuid>": a row whose received change waits beyond the bound (en_avance.hpp), with the clock
 // of the row's version here when that change first waited (empty: none). Unreadable: as if none.

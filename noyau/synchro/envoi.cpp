@@ -14,6 +14,7 @@
 #include "noyau/synchro/description.hpp"
 #include "noyau/synchro/effacement.hpp"
 #include "noyau/synchro/etat.hpp"
+#include "noyau/synchro/histoire.hpp"
 #include "noyau/synchro/horloge.hpp"
 #include "noyau/synchro/lecture_ligne.hpp"
 #include "noyau/synchro/non_envoyees.hpp"
@@ -95,7 +96,8 @@ class LectureCoherente {
 // The current state after registration `lu`, in the order of the registrations, appended to
 // `tampon` until `nombre` registrations were read or a packet's worth of text waits: each
 // registration with a readable clock, under that clock, as the change that made it (a live row
-// with its columns; a deletion, or a row gone without a trigger, as a deletion), unless the store
+// with its columns; a deletion, or a row gone without a trigger, as a deletion; naming the version
+// it was made from and its line's rank, as far as this device knows its history), unless the store
 // holds that very change (`tenus`). A registration waiting to be collected is left to the journal,
 // where its change lands past the mark. `lu` moves to the last registration read. Gives whether
 // the state's end was reached.
@@ -109,8 +111,9 @@ Resultat<bool> etat_apres(Connexion& c, std::int64_t& lu, std::size_t nombre, Ta
     const Substituts substituts = TRY(lire_substituts(c));
     std::size_t total = octets(tampon);
     auto& st = c.preparer(
-        "SELECT rowid, table_nom, uuid, rowid_local, hlc FROM synchro_ligne "
-        "WHERE rowid > ?1 AND sale = 0 AND hlc IS NOT NULL ORDER BY rowid LIMIT ?2");
+        "SELECT l.rowid, l.table_nom, l.uuid, l.rowid_local, l.hlc, s.valeur FROM synchro_ligne l "
+        "LEFT JOIN synchro_etat s ON s.cle = 'suit:' || l.uuid "
+        "WHERE l.rowid > ?1 AND l.sale = 0 AND l.hlc IS NOT NULL ORDER BY l.rowid LIMIT ?2");
     const RemiseAZero raz(st);
     st.bind(1, lu);
     st.bind(2, static_cast<std::int64_t>(nombre));
@@ -118,12 +121,19 @@ Resultat<bool> etat_apres(Connexion& c, std::int64_t& lu, std::size_t nombre, Ta
     bool plein = false;
     while (!plein && st.executeStep()) {
       ++lues;
-      auto [ligne, table, uuid, rowid_local, hlc] =
-          TRY((lire_ligne<std::int64_t, std::string, std::string, EntierNul, std::string>(st)));
+      auto [ligne, table, uuid, rowid_local, hlc, texte_histoire] = TRY(
+          (lire_ligne<std::int64_t, std::string, std::string, EntierNul, std::string, std::optional<std::string_view>>(
+              st)));
       lu = ligne;
       // A clock no device could read stays here (the change it stands for never left either).
       if (!lire_hlc(hlc) || (tenus && tenus->contient(uuid, hlc))) continue;
       Changement ch{std::move(table), std::move(uuid), std::move(hlc), true, {}};
+      if (texte_histoire) {
+        const HistoireLigne histoire = lire_texte_histoire(*texte_histoire);
+        ch.base = histoire.base;
+        ch.rang = rang_a_porter(ch.hlc, {}, histoire.rang);
+        ch.garde = histoire.garde;
+      }
       if (rowid_local) {
         const DescriptionTable* d = TRY(decrire_table(descriptions, c, ch.table));
         refusees.clear();

@@ -1,5 +1,6 @@
 #include "noyau/synchro/releve.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "noyau/synchro/changement.hpp"
 #include "noyau/synchro/description.hpp"
 #include "noyau/synchro/etat.hpp"
+#include "noyau/synchro/histoire.hpp"
 #include "noyau/synchro/horloge.hpp"
 #include "noyau/synchro/images_refusees.hpp"
 #include "noyau/synchro/lecture_ligne.hpp"
@@ -26,12 +28,15 @@ constexpr const char* CIBLE = "zarn_noyau::synchro";
 Resultat<std::vector<LigneSale>> lignes_sales(Connexion& c) {
   std::vector<LigneSale> lignes;
   SQLite::Statement st(c,
-                       "SELECT rowid, table_nom, uuid, rowid_local, modifie_ms, hlc FROM synchro_ligne WHERE sale = 1 "
-                       "ORDER BY modifie_ms, rowid");
+                       "SELECT l.rowid, l.table_nom, l.uuid, l.rowid_local, l.modifie_ms, l.hlc, s.valeur "
+                       "FROM synchro_ligne l LEFT JOIN synchro_etat s ON s.cle = 'suit:' || l.uuid WHERE l.sale = 1 "
+                       "ORDER BY l.modifie_ms, l.rowid");
   while (st.executeStep()) {
-    auto [ligne, table_nom, uuid, rowid_local, modifie_ms, hlc] = TRY(
-        (lire_ligne<std::int64_t, std::string, std::string, EntierNul, std::int64_t, std::optional<std::string>>(st)));
-    lignes.push_back({ligne, std::move(table_nom), std::move(uuid), rowid_local, modifie_ms, std::move(hlc)});
+    auto [ligne, table_nom, uuid, rowid_local, modifie_ms, hlc, histoire] =
+        TRY((lire_ligne<std::int64_t, std::string, std::string, EntierNul, std::int64_t, std::optional<std::string>,
+                        std::optional<std::string>>(st)));
+    lignes.push_back(
+        {ligne, std::move(table_nom), std::move(uuid), rowid_local, modifie_ms, std::move(hlc), std::move(histoire)});
   }
   return lignes;
 }
@@ -59,8 +64,10 @@ class SansControle : PragmaTenu {
 // This device's date ran ahead and is right again: every row whose version it stamped then, its
 // clock still beyond the bound, is collected again as it stands, now. The other devices hold that
 // version waiting for its time (reception.hpp): this one replaces it with a clock of today, so that
-// nobody waits days on it, and the edits made anywhere afterwards win over it.
-Resultat<void> reprendre_versions_en_avance(Connexion& c, std::string_view appareil, std::uint64_t maintenant) {
+// nobody waits days on it, and the edits made anywhere afterwards win over it. Gives their lines
+// (synchro_ligne's rowids), in order: their changes are that version again (Changement::redatee).
+Resultat<std::vector<std::int64_t>> reprendre_versions_en_avance(Connexion& c, std::string_view appareil,
+                                                                 std::uint64_t maintenant) {
   std::vector<std::int64_t> lignes;
   {
     SQLite::Statement st(c, "SELECT rowid, hlc FROM synchro_ligne WHERE sale = 0 AND hlc IS NOT NULL");
@@ -71,7 +78,31 @@ Resultat<void> reprendre_versions_en_avance(Connexion& c, std::string_view appar
     }
   }
   for (const auto ligne : lignes) executer_avec(c, "UPDATE synchro_ligne SET sale = 1 WHERE rowid = ?1", ligne);
-  return {};
+  std::ranges::sort(lignes);
+  return lignes;
+}
+
+// What a change carries of the history the line had: its base, its rank, and whether a kept text
+// wrote it (the first three words of the stored text, lire_texte_histoire; the rest is not needed
+// here).
+struct HistoireReleve {
+  std::string_view base, rang;
+  bool garde = false;
+};
+HistoireReleve histoire_releve(const std::optional<std::string>& texte) {
+  if (!texte) return {};
+  std::string_view t = *texte;
+  const auto mot = [&t]() {
+    const auto espace = t.find(' ');
+    const std::string_view m = t.substr(0, espace);
+    t.remove_prefix(espace == std::string_view::npos ? t.size() : espace + 1);
+    return m == "-" ? std::string_view() : m;
+  };
+  HistoireReleve h;
+  h.rang = mot();
+  h.garde = mot() == "g";
+  h.base = mot();
+  return h;
 }
 
 }  // namespace
@@ -112,13 +143,15 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
     const std::uint64_t maintenant = heure_murale_ms();
     // A stored clock beyond the bound is never stamped from; it goes once this run is over.
     const bool remise = horloge && trop_en_avance(*horloge, maintenant);
+    std::vector<std::int64_t> redatees;
     if (remise) {
       horloge.reset();
       // The rows changed meanwhile are noted before the versions taken up again join them: the
       // clock those had before says nothing of what came before them.
       TRY(noter_horloges_avant(c));
-      TRY(reprendre_versions_en_avance(c, appareil, maintenant));
+      redatees = TRY(reprendre_versions_en_avance(c, appareil, maintenant));
     }
+    TRY(noter_histoires_relevees(c, appareil, TRY(plus_grande_marque(c))));
     const auto lignes = TRY(lignes_sales(c));
     std::size_t journalisees = 0;
     if (!lignes.empty()) {
@@ -172,6 +205,16 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
         // of this device's own beyond the bound is not gone past (estampiller_borne).
         if (const auto base = remplacait ? TRY(lire_horloge_avant(c, ligne.uuid)) : propre; base && h < *base)
           ch.remplace = texte_hlc(*base);
+        // The version held when the row was changed, or, when that one never left this device, the
+        // one it was made from (noter_histoires_relevees).
+        const HistoireReleve histoire = histoire_releve(ligne.histoire);
+        ch.base = histoire.base;
+        if (ligne.hlc) {
+          ch.rang = rang_a_porter(ch.hlc, ch.remplace, rang_de(ch.hlc, *ligne.hlc, histoire.rang));
+          // The same version again only when it is the base (it left this device before).
+          ch.redatee = ch.base == *ligne.hlc && std::ranges::binary_search(redatees, ligne.ligne);
+        }
+        ch.garde = histoire.garde;
         // The run's clock stays within the bound: a row whose own clock ran ahead leaves it be.
         if (!horloge || !trop_en_avance(h, maintenant)) horloge = h;
         if (colonnes) {
