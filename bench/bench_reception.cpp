@@ -100,7 +100,7 @@ Mesure recevoir(const synchro::CleCompte& cle, synchro::TransportPaquets& store,
     verifie(synchro::recevoir_changements(*cycle, cle, *avant), "réception préalable");
     // The measured store numbers its packets from 1 again.
     if (auto r = synchro::ecrire_curseur(*cycle, store.voie(), 0); !r) {
-      std::fprintf(stderr, "position : %s\n", debug_erreur(r.error()).c_str());
+      std::fprintf(stderr, "position : %s\n", debug_erreur(r.error()).c_str());
       std::exit(1);
     }
   }
@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
     }
     std::uint64_t octets = 0;
     for (const auto& p : tout.paquets) octets += p.donnees.size();
-    std::printf("%7d : %zu paquets, %.1f Mo scellés\n", n, tout.paquets.size(), octets / 1048576.0);
+    std::printf("%7d : %zu paquets, %.1f Mo scellés\n", n, tout.paquets.size(), octets / 1048576.0);
     std::vector<double> temps;
     long pic_max = 0;
     std::uint64_t recus = 0;

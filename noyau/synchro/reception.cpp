@@ -281,7 +281,7 @@ struct Devinettes {
   }
   void dire() const {
     if (sans_base == 0 && base_inconnue == 0) return;
-    journal::info(CIBLE, "réception : versions départagées par les horloges faute d'histoire",
+    journal::info(CIBLE, "réception : versions départagées par les horloges faute d'histoire",
                   {{"sans_base", std::to_string(sans_base)},
                    {"base_inconnue", std::to_string(base_inconnue)},
                    {"exemple", exemple}});
