@@ -491,7 +491,9 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
     if (a.reprise) return {};
     HistoireLigne suite = tenue ? histoire_suivante(texte_tenu, histoire, ch.hlc, ch.base) : HistoireLigne{};
     suite.base = ch.base;
-    suite.rang = rang_a_porter(ch.hlc, {}, rang_entrant);
+    // A successor's line goes on from the held version's, whatever its device said of it.
+    suite.rang = rang_a_porter(
+        ch.hlc, {}, parente_ == Parente::Successeur ? rang_de(rang_entrant, texte_tenu, histoire.rang) : rang_entrant);
     suite.garde = ch.garde;
     // A row new here without history has nothing to note: a cold device's receive writes nothing more.
     if (suite.vide() && !ligne) return {};

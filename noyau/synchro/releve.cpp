@@ -214,7 +214,13 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
           // The same version again only when it is the base (it left this device before).
           ch.redatee = ch.base == *ligne.hlc && std::ranges::binary_search(redatees, ligne.ligne);
         }
-        ch.garde = histoire.garde;
+        // A kept text's idea that the author changed before it left: the version is theirs now.
+        ch.garde = histoire.garde && !ligne.hlc;
+        if (histoire.garde && ligne.hlc) {
+          HistoireLigne sienne = lire_texte_histoire(*ligne.histoire);
+          sienne.garde = false;
+          TRY(ecrire_histoire(c, ligne.uuid, sienne));
+        }
         // The run's clock stays within the bound: a row whose own clock ran ahead leaves it be.
         if (!horloge || !trop_en_avance(h, maintenant)) horloge = h;
         if (colonnes) {
