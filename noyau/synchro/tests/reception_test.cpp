@@ -77,6 +77,14 @@ struct Reception : test::BaseSynchro {
   std::vector<std::string> carnet() {
     return test::colonne(*c, "SELECT texte FROM idee WHERE statut = 'carnet' ORDER BY id");
   }
+  // A version of idea `u` with that text, made from `base`.
+  Changement idee_de(const std::string& u, const std::string& hlc, const std::string& base, const std::string& texte) {
+    Changement ch{"idee", u, hlc, false,
+                  colonnes(R"({"manga_id":{"ref":")" + uuid("manga", 1) +
+                           R"("},"origine":"auteur","statut":"carnet","texte":")" + texte + "\"}")};
+    ch.base = base;
+    return ch;
+  }
 };
 
 TEST_F(Reception, SansPaquetLaTransactionTourneQuandMeme) {
@@ -1227,16 +1235,7 @@ TEST_F(Reception, UneVersionFaiteDeCelleDIciLaRemplaceQuellesQueSoientLesHorloge
 // text kept; an older build's change, and one made from a version never met here, are decided by
 // the clocks as before, and the receive says it guessed.
 TEST_F(Reception, LHistoireDecideEtNonLesHorloges) {
-  const std::string manga = uuid("manga", 1);
   const std::string tiers = "cccccccccccccccc";
-  const auto idee = [&](const std::string& u, const std::string& hlc, const std::string& base,
-                        const std::string& texte) {
-    Changement ch{"idee", u, hlc, false,
-                  colonnes(R"({"manga_id":{"ref":")" + manga + R"("},"origine":"auteur","statut":"carnet","texte":")" +
-                           texte + "\"}")};
-    ch.base = base;
-    return ch;
-  };
   const std::string tenu = LONG_A, recu = LONG_B;
   struct Cas {
     const char* nom;
@@ -1251,31 +1250,35 @@ TEST_F(Reception, LHistoireDecideEtNonLesHorloges) {
     return ch;
   };
   const Cas cas[] = {
-      {"faite de la version tenue, horloge plus basse", idee("", h(10), h(50), recu), recu, {}},
-      {"faite de la version tenue, horloge plus haute", idee("", h(90), h(50), recu), recu, {}},
-      {"sa base, horloge plus haute que la tenue", idee("", h(70), h(30), recu), tenu, {}},
-      {"une version avant sa base", idee("", h(30), "", recu), tenu, {}},
-      {"sa base redatée", avec(idee("", h(20), h(70), recu), [](Changement& c) { c.redatee = true; }), tenu, {}},
-      {"faite à côté, rang plus haut", idee("", h(80, tiers), h(70), recu), recu, {etiquette + tenu}},
-      {"faite à côté, rang plus bas", idee("", h(60, tiers), h(70), recu), tenu, {etiquette + recu}},
+      {"faite de la version tenue, horloge plus basse", idee_de("", h(10), h(50), recu), recu, {}},
+      {"faite de la version tenue, horloge plus haute", idee_de("", h(90), h(50), recu), recu, {}},
+      {"sa base, horloge plus haute que la tenue", idee_de("", h(70), h(30), recu), tenu, {}},
+      {"une version avant sa base", idee_de("", h(30), "", recu), tenu, {}},
+      {"sa base redatée", avec(idee_de("", h(20), h(70), recu), [](Changement& c) { c.redatee = true; }), tenu, {}},
+      {"faite à côté, rang plus haut", idee_de("", h(80, tiers), h(70), recu), recu, {etiquette + tenu}},
+      {"faite à côté, rang plus bas", idee_de("", h(60, tiers), h(70), recu), tenu, {etiquette + recu}},
       {"faite à côté, horloge plus basse mais lignée plus haute",
-       avec(idee("", h(60, tiers), h(70), recu), [&](Changement& c) { c.rang = h(75, tiers); }),
+       avec(idee_de("", h(60, tiers), h(70), recu), [&](Changement& c) { c.rang = h(75, tiers); }),
        recu,
        {etiquette + tenu}},
       {"faite à côté, effacement plus récent",
-       avec(idee("", h(80, tiers), h(70), ""),
+       avec(idee_de("", h(80, tiers), h(70), ""),
             [](Changement& c) {
               c.efface = true;
               c.colonnes.clear();
             }),
        "",
        {etiquette + tenu}},
-      {"sans base, horloge plus haute", idee("", h(80, tiers), "", recu), recu, {}, "sans_base=1"},
-      {"sans base, horloge plus basse", idee("", h(40, tiers), "", recu), tenu, {}, "sans_base=1"},
-      {"base jamais vue, horloge plus haute", idee("", h(80, tiers), h(66, tiers), recu), recu, {}, "base_inconnue=1"},
+      {"sans base, horloge plus haute", idee_de("", h(80, tiers), "", recu), recu, {}, "sans_base=1"},
+      {"sans base, horloge plus basse", idee_de("", h(40, tiers), "", recu), tenu, {}, "sans_base=1"},
+      {"base jamais vue, horloge plus haute",
+       idee_de("", h(80, tiers), h(66, tiers), recu),
+       recu,
+       {},
+       "base_inconnue=1"},
       // Nothing of it is lost on a guess.
       {"base jamais vue, horloge plus basse",
-       idee("", h(45, tiers), h(66, tiers), recu),
+       idee_de("", h(45, tiers), h(66, tiers), recu),
        tenu,
        {etiquette + recu},
        "base_inconnue=1"},
@@ -1286,8 +1289,8 @@ TEST_F(Reception, LHistoireDecideEtNonLesHorloges) {
     const std::string u = "e" + std::to_string(++rang) + std::string(30, '0');
     // The row's versions as its devices made them: 30, then 70 from it, then 50 from 70 (below
     // it: it names it as what it replaces).
-    publier({idee(u, h(30), "", "Le premier texte de la ligne."), idee(u, h(70), h(30), "Le deuxième."),
-             avec(idee(u, h(50), h(70), tenu), [&](Changement& c) { c.remplace = h(70); })});
+    publier({idee_de(u, h(30), "", "Le premier texte de la ligne."), idee_de(u, h(70), h(30), "Le deuxième."),
+             avec(idee_de(u, h(50), h(70), tenu), [&](Changement& c) { c.remplace = h(70); })});
     recevoir();
     ASSERT_EQ(t("SELECT texte FROM idee WHERE id = (SELECT rowid_local FROM synchro_ligne WHERE uuid = '" + u + "')"),
               tenu);
@@ -1321,13 +1324,9 @@ TEST_F(Reception, LHistoireDecideEtNonLesHorloges) {
 // behind) and one above (70). Each is decided against the one it was made from: the one above
 // shows, the one below is kept, and the first is nobody's lost text.
 TEST_F(Reception, UneLigneeRecueDUnCoupSuitSonHistoire) {
-  const std::string manga = uuid("manga", 1);
   const auto idee = [&](const std::string& hlc, const std::string& base, const std::string& texte,
                         const std::string& rang = "") {
-    Changement ch{"idee", "l1", hlc, false,
-                  colonnes(R"({"manga_id":{"ref":")" + manga + R"("},"origine":"auteur","statut":"carnet","texte":")" +
-                           texte + "\"}")};
-    ch.base = base;
+    Changement ch = idee_de("l1", hlc, base, texte);
     ch.rang = rang;
     return ch;
   };
@@ -1346,16 +1345,7 @@ TEST_F(Reception, UneLigneeRecueDUnCoupSuitSonHistoire) {
 // before it, which its author had on screen; an idea the author changed since, or placed on the
 // story's map, stays beside the new one.
 TEST_F(Reception, UneLigneeQuiPerdLaisseSonDernierTexte) {
-  const std::string manga = uuid("manga", 1);
   const std::string perdante = "bbbbbbbbbbbbbbbb";
-  const auto idee = [&](const std::string& u, const std::string& hlc, const std::string& base,
-                        const std::string& texte) {
-    Changement ch{"idee", u, hlc, false,
-                  colonnes(R"({"manga_id":{"ref":")" + manga + R"("},"origine":"auteur","statut":"carnet","texte":")" +
-                           texte + "\"}")};
-    ch.base = base;
-    return ch;
-  };
   const auto texte_b = [](int i) { return "Version " + std::to_string(i) + " de B, que personne d'autre n'a lue."; };
   const std::string etiquette = "Version de l'autre appareil : ";
   const auto carnet_garde = [&] {
@@ -1388,10 +1378,10 @@ TEST_F(Reception, UneLigneeQuiPerdLaisseSonDernierTexte) {
     SCOPED_TRACE(k.nom);
     const std::string u = "p" + std::to_string(++rang) + std::string(30, '0');
     // 60 held by everyone; C made 70 from it, held here; B made 61 from 60, then 62 from 61.
-    publier(
-        {idee(u, h(60), "", "Le premier texte, que tous ont lu."), idee(u, h(70, "cccccccccccccccc"), h(60), LONG_A)});
+    publier({idee_de(u, h(60), "", "Le premier texte, que tous ont lu."),
+             idee_de(u, h(70, "cccccccccccccccc"), h(60), LONG_A)});
     recevoir();
-    publier({idee(u, h(61, perdante), h(60), texte_b(2))});
+    publier({idee_de(u, h(61, perdante), h(60), texte_b(2))});
     recevoir();
     ASSERT_EQ(carnet_garde(), std::vector<std::string>{etiquette + texte_b(2)});
     // A kept text's idea says so as it leaves this device.
@@ -1403,7 +1393,7 @@ TEST_F(Reception, UneLigneeQuiPerdLaisseSonDernierTexte) {
     EXPECT_TRUE(gardee.back().garde);
     k.entre_deux(n("SELECT id FROM idee WHERE texte LIKE 'Version de%'"));
     ASSERT_TRUE(relever_changements(*c));
-    publier({idee(u, h(62, perdante), h(61, perdante), texte_b(3))});
+    publier({idee_de(u, h(62, perdante), h(61, perdante), texte_b(3))});
     recevoir();
     EXPECT_EQ(carnet_garde(), k.carnet);
     EXPECT_EQ(t("SELECT texte FROM idee WHERE id = (SELECT rowid_local FROM synchro_ligne WHERE uuid = '" + u + "')"),

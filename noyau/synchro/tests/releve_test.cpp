@@ -14,7 +14,16 @@
 namespace zarn::synchro {
 namespace {
 
-using Releve = test::BaseSynchro;
+struct Releve : test::BaseSynchro {
+  // Two ideas, collected and sent.
+  void deux_idees_envoyees() {
+    c->exec(
+        "INSERT INTO idee (id, manga_id, texte, origine, statut) VALUES (1, 1, 'a', 'auteur', 'carnet'), "
+        "(2, 1, 'b', 'auteur', 'carnet')");
+    ASSERT_TRUE(relever_changements(*c));
+    c->exec("UPDATE synchro_journal SET envoye = 1");
+  }
+};
 
 constexpr const char* AUTRE_APPAREIL = "bbbbbbbbbbbbbbbb";
 
@@ -307,11 +316,7 @@ TEST_F(Releve, VersionsEnAvanceReprisesUneFois) {
 TEST_F(Releve, UneEditionSousLaVersionDontElleEstFaiteLaNomme) {
   const std::string moi = t("SELECT valeur FROM synchro_etat WHERE cle = 'appareil'");
   const std::uint64_t loin = heure_murale_ms() + 3 * AVANCE_MAX_MS;
-  c->exec(
-      "INSERT INTO idee (id, manga_id, texte, origine, statut) VALUES (1, 1, 'a', 'auteur', 'carnet'), "
-      "(2, 1, 'b', 'auteur', 'carnet')");
-  ASSERT_TRUE(relever_changements(*c));
-  c->exec("UPDATE synchro_journal SET envoye = 1");
+  deux_idees_envoyees();
   const Hlc sienne{loin, 1, moi};
   const Hlc autre{loin, 2, AUTRE_APPAREIL};
   c->exec("UPDATE synchro_ligne SET hlc = '" + texte_hlc(sienne) + "' WHERE table_nom = 'idee' AND rowid_local = 1");
@@ -405,11 +410,7 @@ TEST_F(Releve, UneEditionNommeLaVersionDOuElleEstFaite) {
 TEST_F(Releve, UneVersionRepriseSansChangementLeDit) {
   const std::string moi = t("SELECT valeur FROM synchro_etat WHERE cle = 'appareil'");
   const std::uint64_t loin = heure_murale_ms() + 3 * AVANCE_MAX_MS;
-  c->exec(
-      "INSERT INTO idee (id, manga_id, texte, origine, statut) VALUES (1, 1, 'a', 'auteur', 'carnet'), "
-      "(2, 1, 'b', 'auteur', 'carnet')");
-  ASSERT_TRUE(relever_changements(*c));
-  c->exec("UPDATE synchro_journal SET envoye = 1");
+  deux_idees_envoyees();
   const std::string un = texte_hlc(Hlc{loin, 1, moi}), deux = texte_hlc(Hlc{loin, 2, moi});
   c->exec("UPDATE synchro_ligne SET hlc = '" + un + "' WHERE table_nom = 'idee' AND rowid_local = 1");
   c->exec("UPDATE synchro_ligne SET hlc = '" + deux + "' WHERE table_nom = 'idee' AND rowid_local = 2");
