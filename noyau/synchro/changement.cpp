@@ -36,8 +36,10 @@ void ajouter_valeur(std::string& s, const json::Json& valeur) {
 
 }  // namespace
 
-void ajouter_changement(std::string& s, const Changement& ch) {
-  s.reserve(s.size() + taille_prevue(ch));
+namespace {
+
+// Everything before the columns' object, and everything after it.
+void ajouter_debut(std::string& s, const Changement& ch) {
   s += "{\"table\":";
   json::ajouter_texte(s, ch.table);
   s += ",\"uuid\":";
@@ -45,16 +47,10 @@ void ajouter_changement(std::string& s, const Changement& ch) {
   s += ",\"hlc\":";
   json::ajouter_texte(s, ch.hlc);
   s += ch.efface ? ",\"efface\":true" : ",\"efface\":false";
-  s += ",\"colonnes\":{";
-  bool premier = true;
-  for (const auto& [nom, valeur] : ch.colonnes) {
-    if (!premier) s += ',';
-    premier = false;
-    json::ajouter_texte(s, nom);
-    s += ':';
-    ajouter_valeur(s, valeur);
-  }
-  s += '}';
+  s += ",\"colonnes\":";
+}
+
+void ajouter_fin(std::string& s, const Changement& ch) {
   if (!ch.remplace.empty()) {
     s += ",\"remplace\":";
     json::ajouter_texte(s, ch.remplace);
@@ -70,6 +66,31 @@ void ajouter_changement(std::string& s, const Changement& ch) {
   if (ch.redatee) s += ",\"redatee\":true";
   if (ch.garde) s += ",\"garde\":true";
   s += '}';
+}
+
+}  // namespace
+
+void ajouter_changement(std::string& s, const Changement& ch) {
+  s.reserve(s.size() + taille_prevue(ch));
+  ajouter_debut(s, ch);
+  s += '{';
+  bool premier = true;
+  for (const auto& [nom, valeur] : ch.colonnes) {
+    if (!premier) s += ',';
+    premier = false;
+    json::ajouter_texte(s, nom);
+    s += ':';
+    ajouter_valeur(s, valeur);
+  }
+  s += '}';
+  ajouter_fin(s, ch);
+}
+
+void ajouter_changement(std::string& s, const Changement& ch, std::string_view colonnes) {
+  s.reserve(s.size() + taille_prevue(ch) + colonnes.size());
+  ajouter_debut(s, ch);
+  s += colonnes;
+  ajouter_fin(s, ch);
 }
 
 std::string ecrire_changement(const Changement& ch) {

@@ -47,6 +47,9 @@ struct Changement {
 std::string ecrire_changement(const Changement& ch);
 // Appends the same text, for packets and journals written in one pass.
 void ajouter_changement(std::string& sortie, const Changement& ch);
+// The same with the columns' object already written (lecture_ligne.hpp: ecrire_colonnes) in place
+// of `ch.colonnes`.
+void ajouter_changement(std::string& sortie, const Changement& ch, std::string_view colonnes);
 
 // `table`, `uuid` and `hlc` are required texts; a missing `efface`, `redatee` or `garde` is false,
 // a missing `colonnes` empty and a missing `remplace`, `base` or `rang` empty; other keys are

@@ -136,6 +136,7 @@ Resultat<std::size_t> ecrire_gardes(Connexion& c, const std::vector<TexteGarde>&
     CacheDescriptions cache;
     HistoireLigne gardee;
     gardee.garde = true;
+    const HistoireLigne nouvelle;
     for (std::size_t i = 0; i < gardes.size(); ++i) {
       const auto& g = gardes[i];
       if (!g.remplace.empty()) TRY(retirer_garde_remplacee(c, cache, g.remplace));
@@ -149,7 +150,7 @@ Resultat<std::size_t> ecrire_gardes(Connexion& c, const std::vector<TexteGarde>&
                     g.manga_id, g.texte);
       executer_avec(c, "UPDATE synchro_ligne SET uuid = ?1 WHERE table_nom = 'idee' AND rowid_local = ?2", g.uuid,
                     static_cast<std::int64_t>(c.getLastInsertRowid()));
-      TRY(ecrire_histoire(c, g.uuid, gardee));
+      TRY(ecrire_histoire(c, g.uuid, gardee, &nouvelle));
       ++ecrites;
     }
     return ecrites;

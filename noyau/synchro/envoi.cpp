@@ -102,12 +102,14 @@ class LectureCoherente {
 // where its change lands past the mark. `lu` moves to the last registration read. Gives whether
 // the state's end was reached.
 Resultat<bool> etat_apres(Connexion& c, std::int64_t& lu, std::size_t nombre, Tampon& tampon,
-                          CacheDescriptions& descriptions, const ChangementsTenus* tenus) {
+                          CacheDescriptions& descriptions, const ChangementsTenus* tenus,
+                          const MarquesHistoire& marques) {
   return sans_exception([&]() -> Resultat<bool> {
     LectureCoherente lecture(c);
     // The uuids of one read: the registrations it reads stay as they are while it reads.
     CacheUuids uuids;
     std::vector<std::string> refusees;
+    std::string colonnes_ecrites;
     const Substituts substituts = TRY(lire_substituts(c));
     std::size_t total = octets(tampon);
     auto& st = c.preparer(
@@ -128,28 +130,42 @@ Resultat<bool> etat_apres(Connexion& c, std::int64_t& lu, std::size_t nombre, Ta
       // A clock no device could read stays here (the change it stands for never left either).
       if (!lire_hlc(hlc) || (tenus && tenus->contient(uuid, hlc))) continue;
       Changement ch{std::move(table), std::move(uuid), std::move(hlc), true, {}};
-      if (texte_histoire) {
-        const HistoireLigne histoire = lire_texte_histoire(*texte_histoire);
-        ch.base = histoire.base;
-        ch.rang = rang_a_porter(ch.hlc, {}, histoire.rang);
-        ch.garde = histoire.garde;
-      }
+      if (texte_histoire) ch.base = base_du_texte(*texte_histoire);
+      if (const auto rang = marques.rangs.find(ch.uuid); rang != marques.rangs.end())
+        ch.rang = rang_a_porter(ch.hlc, {}, rang->second);
+      ch.garde = marques.gardes.contains(ch.uuid);
+      EntreeEnvoi e{ligne, ch.uuid, {}};
+      bool ecrites = false;
       if (rowid_local) {
         const DescriptionTable* d = TRY(decrire_table(descriptions, c, ch.table));
-        refusees.clear();
-        auto colonnes = TRY(lire_colonnes(c, *d, *rowid_local, &uuids, &refusees));
-        // A picture the cleaner refuses stays on this device, as the collection keeps it; so does
-        // one standing in for a picture not kept here.
-        if (!refusees.empty()) continue;
-        if (auto s = substituts.find({ch.table, ch.uuid}); colonnes && s != substituts.end())
-          retirer_substitut(*colonnes, s->second);
-        if (colonnes) {
-          ch.efface = false;
-          ch.colonnes = std::move(*colonnes);
+        const auto substitut = substituts.find({ch.table, ch.uuid});
+        // Written as they are read, as the collection does (releve.cpp).
+        bool directes = !d->images && substitut == substituts.end();
+        if (directes) switch (TRY(ecrire_colonnes(c, *d, *rowid_local, &uuids, colonnes_ecrites))) {
+            case ColonnesEcrites::Ecrites: ecrites = true; break;
+            case ColonnesEcrites::Absente: break;
+            case ColonnesEcrites::Autrement: directes = false; break;
+          }
+        if (!directes) {
+          refusees.clear();
+          auto colonnes = TRY(lire_colonnes(c, *d, *rowid_local, &uuids, &refusees));
+          // A picture the cleaner refuses stays on this device, as the collection keeps it; so does
+          // one standing in for a picture not kept here.
+          if (!refusees.empty()) continue;
+          if (colonnes && substitut != substituts.end()) retirer_substitut(*colonnes, substitut->second);
+          if (colonnes) {
+            ch.efface = false;
+            ch.colonnes = std::move(*colonnes);
+          }
         }
       }
-      EntreeEnvoi e{ligne, ch.uuid, {}};
-      ajouter_changement(e.contenu, ch);
+      if (ecrites) {
+        ch.efface = false;
+        ajouter_changement(e.contenu, ch, colonnes_ecrites);
+        colonnes_ecrites.clear();
+      } else {
+        ajouter_changement(e.contenu, ch);
+      }
       total += e.contenu.size();
       tampon.push_back(std::move(e));
       plein = total > CONTENU_MAX_PAQUET;
@@ -315,10 +331,12 @@ Resultat<std::size_t> envoyer_etat_complet(Connexion& c, const CleCompte& cle, T
     progression = 0;
   }
   CacheDescriptions descriptions;
+  // The rows' ranks and kept texts, read once for the whole state (few rows have one).
+  const MarquesHistoire marques = TRY(lire_marques_histoire(c));
   const Emis emis = TRY(emettre(
       c, cle, transport, appareil, *progression,
       [&](std::int64_t& lu, std::size_t nombre, Tampon& tampon) {
-        return etat_apres(c, lu, nombre, tampon, descriptions, tenus);
+        return etat_apres(c, lu, nombre, tampon, descriptions, tenus, marques);
       },
       [&](std::int64_t ligne) { return ecrire_progression_complete(c, voie, ligne); }));
   TRY(finir_progression_complete(c, voie));

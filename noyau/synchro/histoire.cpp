@@ -1,6 +1,7 @@
 #include "noyau/synchro/histoire.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace zarn::synchro {
 
@@ -24,9 +25,7 @@ bool HistoireLigne::connait(std::string_view hlc) const {
 
 std::string texte_histoire(const HistoireLigne& h) {
   std::string s;
-  s.reserve(48 * (3 + h.vues.size()));
-  s += ou_aucune(h.rang);
-  s += h.garde ? " g " : " - ";
+  s.reserve(42 * (1 + h.vues.size()));
   s += ou_aucune(h.base);
   for (const auto& v : h.vues) {
     s += ' ';
@@ -37,23 +36,28 @@ std::string texte_histoire(const HistoireLigne& h) {
 
 HistoireLigne lire_texte_histoire(std::string_view texte) {
   HistoireLigne h;
-  std::size_t rang = 0;
+  bool premier = true;
   while (!texte.empty()) {
     const auto fin = texte.find(' ');
     const std::string_view morceau = texte.substr(0, fin);
     texte.remove_prefix(fin == std::string_view::npos ? texte.size() : fin + 1);
     if (morceau.empty()) continue;
-    switch (rang++) {
-      case 0: h.rang = sauf_aucune(morceau); break;
-      case 1: h.garde = morceau == "g"; break;
-      case 2: h.base = sauf_aucune(morceau); break;
-      default:
-        // A collection shifts the list in SQL and cuts it by bytes: a clock cut there is left out.
-        if (h.vues.size() < VUES_GARDEES && morceau != AUCUNE && lire_hlc(morceau) && !h.connait(morceau))
-          h.vues.emplace_back(morceau);
+    if (std::exchange(premier, false)) {
+      h.base = sauf_aucune(morceau);
+      continue;
     }
+    // A collection shifts the list in SQL and cuts it by bytes: a clock cut there stands for no
+    // version (none has that text), and goes at the next shift.
+    if (h.vues.size() < VUES_GARDEES && morceau != AUCUNE && !h.connait(morceau)) h.vues.emplace_back(morceau);
   }
   return h;
+}
+
+std::string_view base_du_texte(std::string_view texte) {
+  const auto debut = texte.find_first_not_of(' ');
+  if (debut == std::string_view::npos) return {};
+  texte.remove_prefix(debut);
+  return sauf_aucune(texte.substr(0, texte.find(' ')));
 }
 
 HistoireLigne histoire_suivante(std::string_view tenue, const HistoireLigne& h, std::string_view suivante,
@@ -78,6 +82,7 @@ bool noter_vue(HistoireLigne& h, std::string_view vue) {
 }
 
 std::string rang_de(std::string_view hlc, std::string_view autre, std::string_view encore) {
+  if (autre.empty() && encore.empty()) return std::string(hlc);
   std::optional<Hlc> plus_haut = lire_hlc(hlc);
   for (std::string_view t : {autre, encore})
     if (auto h = t.empty() ? std::nullopt : lire_hlc(t); h && (!plus_haut || *h > *plus_haut)) plus_haut = std::move(h);

@@ -44,11 +44,15 @@ struct HistoireLigne {
   bool connait(std::string_view hlc) const;
 };
 
-// Its stored text: "<rang> <g or -> <base> <vues…>", each missing clock as "-"; the base leads the
-// versions known, so that a collection can shift the list in one statement (cles_etat.hpp).
+// The stored text of its base and versions known: "<base> <vues…>", the base as "-" when none; the
+// base leads the versions known, so that a collection can shift the list in one statement
+// (cles_etat.hpp). Its rank and the kept-text flag are kept apart: few rows have them.
 std::string texte_histoire(const HistoireLigne& h);
 // Read leniently: a text of another shape gives what can be read of it (nothing at worst).
 HistoireLigne lire_texte_histoire(std::string_view texte);
+// Its first word alone, the base (empty when none): the whole state needs no more of tens of
+// thousands of rows.
+std::string_view base_du_texte(std::string_view texte);
 
 // The held version `tenue` (clock text) with history `h` is followed by version `suivante` (clock
 // text) made from it (`base`, empty when not known): the history of that version. The versions

@@ -305,6 +305,8 @@ struct AAppliquer {
   // The lot's versions of rows it holds more than once, and the decisions to say.
   const LiensDuLot* liens = nullptr;
   Devinettes* devinettes = nullptr;
+  // The lot's ranks and kept texts, read once (cles_etat.hpp: lire_marques_histoire).
+  MarquesHistoire* marques = nullptr;
 
   ColonnesChangement colonnes_json() const { return complet ? complet->colonnes : recus->changement(rang).colonnes; }
 };
@@ -463,7 +465,7 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
   Parente parente_ = Parente::SansBase;
   if (tenue) {
     texte_tenu = texte_hlc(*ligne->hlc);
-    histoire = TRY(lire_histoire(c, ch.uuid));
+    histoire = a.marques ? TRY(lire_suite_histoire(c, ch.uuid, *a.marques)) : TRY(lire_histoire(c, ch.uuid));
     const BaseDansLeLot dans_le_lot = [&](std::string_view hlc) -> std::optional<std::string> {
       return a.liens ? a.liens->base_de(ch.uuid, hlc) : std::nullopt;
     };
@@ -471,8 +473,13 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
                                        : parente(texte_tenu, histoire, ch.hlc, ch.base, ch.redatee, dans_le_lot);
   }
   // Old here: the version held, one it follows, or one met and set aside.
+  // What was met here and set aside joins the versions known (rank and kept text unchanged).
+  const auto noter = [&]() -> Resultat<void> {
+    if (!noter_vue(histoire, ch.hlc)) return {};
+    return ecrire_suite_histoire(c, ch.uuid, histoire);
+  };
   if (parente_ == Parente::Connue) {
-    if (noter_vue(histoire, ch.hlc)) TRY(ecrire_histoire(c, ch.uuid, histoire));
+    TRY(noter());
     return IssueChangement{Genre::Ignoree, {}};
   }
   const bool par_l_histoire = parente_ == Parente::Successeur || parente_ == Parente::Concurrente;
@@ -495,9 +502,11 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
     suite.rang = rang_a_porter(
         ch.hlc, {}, parente_ == Parente::Successeur ? rang_de(rang_entrant, texte_tenu, histoire.rang) : rang_entrant);
     suite.garde = ch.garde;
-    // A row new here without history has nothing to note: a cold device's receive writes nothing more.
-    if (suite.vide() && !ligne) return {};
-    return ecrire_histoire(c, ch.uuid, suite);
+    // A row new here has no history to replace: a cold device's receive writes nothing more for
+    // a row's first version.
+    if (!tenue && ligne) return ecrire_histoire(c, ch.uuid, suite);
+    return a.marques ? ecrire_histoire_suivie(c, ch.uuid, suite, histoire, *a.marques)
+                     : ecrire_histoire(c, ch.uuid, suite, &histoire);
   };
 
   const bool tenue_l_emporte_ =
@@ -514,7 +523,7 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
     if (garder)
       if (auto locale = TRY(lire_ligne_locale(c, cache, ch.table, *rowid)))
         TRY(garder_textes(c, cache, ch.table, *rowid, {ch.uuid, ch.hlc, ch.base}, a.colonnes_json(), *locale, gardes));
-    if (noter_vue(histoire, ch.hlc)) TRY(ecrire_histoire(c, ch.uuid, histoire));
+    TRY(noter());
     return IssueChangement{Genre::Ignoree, {}};
   }
 
@@ -688,6 +697,7 @@ Resultat<BilanReception> appliquer_tout(Connexion& c, Voie voie, ChangementsRecu
   const LiensDuLot liens(recus);
   liens.ordonner(travail, recus);
   Devinettes devinettes;
+  MarquesHistoire marques = TRY(lire_marques_histoire(c));
   const std::uint64_t maintenant = heure_murale_ms();
   const bool trop_tot = TRY(relever_horloge(c, recus, maintenant));
   // Only a lot where a change waits, or arrives beyond the bound, has anything to follow.
@@ -733,6 +743,7 @@ Resultat<BilanReception> appliquer_tout(Connexion& c, Voie voie, ChangementsRecu
       a.remplacees = &remplacees;
       a.liens = &liens;
       a.devinettes = &devinettes;
+      a.marques = &marques;
       auto issue = TRY(sans_exception(
           [&] { return appliquer(c, cache, a, gardes, &non_envoyes, inscriptions.attendue, &en_avance); }));
       // Statements handed out for one change are done with: their snapshots go.

@@ -28,27 +28,38 @@ constexpr const char* CIBLE = "zarn_noyau::synchro";
 Resultat<std::vector<LigneSale>> lignes_sales(Connexion& c) {
   std::vector<LigneSale> lignes;
   SQLite::Statement st(c,
-                       "SELECT l.rowid, l.table_nom, l.uuid, l.rowid_local, l.modifie_ms, l.hlc, s.valeur "
-                       "FROM synchro_ligne l LEFT JOIN synchro_etat s ON s.cle = 'suit:' || l.uuid WHERE l.sale = 1 "
-                       "ORDER BY l.modifie_ms, l.rowid");
+                       "SELECT rowid, table_nom, uuid, rowid_local, modifie_ms, hlc FROM synchro_ligne WHERE sale = 1 "
+                       "ORDER BY modifie_ms, rowid");
   while (st.executeStep()) {
-    auto [ligne, table_nom, uuid, rowid_local, modifie_ms, hlc, histoire] =
-        TRY((lire_ligne<std::int64_t, std::string, std::string, EntierNul, std::int64_t, std::optional<std::string>,
-                        std::optional<std::string>>(st)));
-    lignes.push_back(
-        {ligne, std::move(table_nom), std::move(uuid), rowid_local, modifie_ms, std::move(hlc), std::move(histoire)});
+    auto [ligne, table_nom, uuid, rowid_local, modifie_ms, hlc] = TRY(
+        (lire_ligne<std::int64_t, std::string, std::string, EntierNul, std::int64_t, std::optional<std::string>>(st)));
+    lignes.push_back({ligne, std::move(table_nom), std::move(uuid), rowid_local, modifie_ms, std::move(hlc)});
   }
   return lignes;
 }
 
+// A row's entries not flagged sent, and whether one is this device's own change that no store was
+// handed (past `marque`, the largest store mark): the version it holds then never left this device.
+struct NonEnvoyeesDeLigne {
+  std::vector<std::int64_t> seqs;
+  bool jamais_partie = false;
+};
+
 // The unsent entries by uuid, read once: looking each dirty row's entry up in the journal, which
 // has no index on uuid, would make the collection quadratic.
-Resultat<std::unordered_map<std::string, std::vector<std::int64_t>>> entrees_non_envoyees(Connexion& c) {
-  std::unordered_map<std::string, std::vector<std::int64_t>> entrees;
-  SQLite::Statement st(c, "SELECT seq, uuid FROM synchro_journal WHERE " + non_envoyee("0"));
+Resultat<std::unordered_map<std::string, NonEnvoyeesDeLigne>> entrees_non_envoyees(Connexion& c,
+                                                                                   std::string_view appareil,
+                                                                                   std::int64_t marque) {
+  std::unordered_map<std::string, NonEnvoyeesDeLigne> entrees;
+  SQLite::Statement st(c, "SELECT seq, uuid, hlc FROM synchro_journal WHERE " + non_envoyee("0"));
   while (st.executeStep()) {
-    auto [seq, uuid] = TRY((lire_ligne<std::int64_t, std::string>(st)));
-    entrees[std::move(uuid)].push_back(seq);
+    auto [seq, uuid, hlc] = TRY((lire_ligne<std::int64_t, std::string, std::string_view>(st)));
+    auto& e = entrees[std::move(uuid)];
+    e.seqs.push_back(seq);
+    // As noter_histoires_relevees tells it (hlc LIKE '%-' || appareil).
+    if (seq > marque && hlc.size() > appareil.size() && hlc.ends_with(appareil) &&
+        hlc[hlc.size() - appareil.size() - 1] == '-')
+      e.jamais_partie = true;
   }
   return entrees;
 }
@@ -80,29 +91,6 @@ Resultat<std::vector<std::int64_t>> reprendre_versions_en_avance(Connexion& c, s
   for (const auto ligne : lignes) executer_avec(c, "UPDATE synchro_ligne SET sale = 1 WHERE rowid = ?1", ligne);
   std::ranges::sort(lignes);
   return lignes;
-}
-
-// What a change carries of the history the line had: its base, its rank, and whether a kept text
-// wrote it (the first three words of the stored text, lire_texte_histoire; the rest is not needed
-// here).
-struct HistoireReleve {
-  std::string_view base, rang;
-  bool garde = false;
-};
-HistoireReleve histoire_releve(const std::optional<std::string>& texte) {
-  if (!texte) return {};
-  std::string_view t = *texte;
-  const auto mot = [&t]() {
-    const auto espace = t.find(' ');
-    const std::string_view m = t.substr(0, espace);
-    t.remove_prefix(espace == std::string_view::npos ? t.size() : espace + 1);
-    return m == "-" ? std::string_view() : m;
-  };
-  HistoireReleve h;
-  h.rang = mot();
-  h.garde = mot() == "g";
-  h.base = mot();
-  return h;
 }
 
 }  // namespace
@@ -151,13 +139,17 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
       TRY(noter_horloges_avant(c));
       redatees = TRY(reprendre_versions_en_avance(c, appareil, maintenant));
     }
-    TRY(noter_histoires_relevees(c, appareil, TRY(plus_grande_marque(c))));
+    const std::int64_t marque = TRY(plus_grande_marque(c));
+    TRY(noter_histoires_relevees(c, appareil, marque));
     const auto lignes = TRY(lignes_sales(c));
     std::size_t journalisees = 0;
     if (!lignes.empty()) {
       // Before their clocks are replaced; a row that already has an unsent change keeps its note.
       if (!remise) TRY(noter_horloges_avant(c));
-      auto non_envoyees = TRY(entrees_non_envoyees(c));
+      auto non_envoyees = TRY(entrees_non_envoyees(c, appareil, marque));
+      const MarquesHistoire marques = TRY(lire_marques_histoire(c));
+      const auto& rangs = marques.rangs;
+      const auto& gardes = marques.gardes;
       ImagesRefusees refusees = TRY(lire_images_refusees(c));
       const ImagesRefusees refusees_avant = refusees;
       Substituts substituts = TRY(lire_substituts(c));
@@ -167,21 +159,37 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
       CacheDescriptions descriptions;
       CacheUuids uuids;
       std::string contenu;
+      std::string texte_colonnes;
+      // Every entry is this writer's own text: the column's check (json_valid) would only read each
+      // again.
+      const SansControle sans_controle(c);
       for (const auto& ligne : lignes) {
         std::optional<ColonnesChangement> colonnes;
+        bool ecrites = false;
         colonnes_refusees.clear();
+        texte_colonnes.clear();
+        const LigneImageRefusee cle{ligne.table_nom, ligne.uuid};
         if (ligne.rowid_local) {
           const DescriptionTable* d = TRY(decrire_table(descriptions, c, ligne.table_nom));
-          colonnes = TRY(lire_colonnes(c, *d, *ligne.rowid_local, &uuids, &colonnes_refusees));
+          // Written as they are read, but a row that may hold a picture (cleaned as it leaves) or
+          // one standing in for a picture not kept here, which go through the columns' map.
+          bool directes = !d->images && !substituts.contains(cle);
+          if (directes) switch (TRY(ecrire_colonnes(c, *d, *ligne.rowid_local, &uuids, texte_colonnes))) {
+              case ColonnesEcrites::Ecrites: ecrites = true; break;
+              case ColonnesEcrites::Absente: break;
+              case ColonnesEcrites::Autrement: directes = false; break;
+            }
+          if (!directes) colonnes = TRY(lire_colonnes(c, *d, *ligne.rowid_local, &uuids, &colonnes_refusees));
         }
         // Its earlier unsent version goes whatever comes next: replaced, or held back with it.
-        bool remplacait = false;
+        bool remplacait = false, jamais_partie = false;
         if (auto it = non_envoyees.find(ligne.uuid); it != non_envoyees.end()) {
           remplacait = true;
-          for (auto ancienne : it->second) executer_avec(c, "DELETE FROM synchro_journal WHERE seq = ?1", ancienne);
+          jamais_partie = it->second.jamais_partie;
+          for (auto ancienne : it->second.seqs)
+            executer_avec(c, "DELETE FROM synchro_journal WHERE seq = ?1", ancienne);
           non_envoyees.erase(it);
         }
-        const LigneImageRefusee cle{ligne.table_nom, ligne.uuid};
         if (!colonnes_refusees.empty()) {
           // A picture no device could keep stays here, named to the author; the row's clock stays
           // that of its last version sent, and the next edit of the row tries again.
@@ -206,20 +214,20 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
         if (const auto base = remplacait ? TRY(lire_horloge_avant(c, ligne.uuid)) : propre; base && h < *base)
           ch.remplace = texte_hlc(*base);
         // The version held when the row was changed, or, when that one never left this device, the
-        // one it was made from (noter_histoires_relevees).
-        const HistoireReleve histoire = histoire_releve(ligne.histoire);
-        ch.base = histoire.base;
+        // one it was made from (noter_histoires_relevees), with the rank of its line.
         if (ligne.hlc) {
-          ch.rang = rang_a_porter(ch.hlc, ch.remplace, rang_de(ch.hlc, *ligne.hlc, histoire.rang));
+          ch.base = jamais_partie ? TRY(lire_histoire(c, ligne.uuid)).base : *ligne.hlc;
+          const auto rang = rangs.find(ligne.uuid);
+          ch.rang =
+              rang_a_porter(ch.hlc, ch.remplace,
+                            rang_de(ch.hlc, *ligne.hlc, rang == rangs.end() ? "" : std::string_view(rang->second)));
           // The same version again only when it is the base (it left this device before).
           ch.redatee = ch.base == *ligne.hlc && std::ranges::binary_search(redatees, ligne.ligne);
         }
-        // A kept text's idea that the author changed before it left: the version is theirs now.
-        ch.garde = histoire.garde && !ligne.hlc;
-        if (histoire.garde && ligne.hlc) {
-          HistoireLigne sienne = lire_texte_histoire(*ligne.histoire);
-          sienne.garde = false;
-          TRY(ecrire_histoire(c, ligne.uuid, sienne));
+        // A kept text wrote the row's first version; once the author changed it, it is theirs.
+        if (gardes.contains(ligne.uuid)) {
+          ch.garde = !ligne.hlc;
+          if (ligne.hlc) executer_avec(c, "DELETE FROM synchro_etat WHERE cle = 'garde:' || ?1", ligne.uuid);
         }
         // The run's clock stays within the bound: a row whose own clock ran ahead leaves it be.
         if (!horloge || !trop_en_avance(h, maintenant)) horloge = h;
@@ -228,7 +236,12 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
           ch.colonnes = std::move(*colonnes);
         }
         contenu.clear();
-        ajouter_changement(contenu, ch);
+        if (ecrites) {
+          ch.efface = false;
+          ajouter_changement(contenu, ch, texte_colonnes);
+        } else {
+          ajouter_changement(contenu, ch);
+        }
         // Its columns are in the text now: a picture is not held twice while it is written.
         ch.colonnes.clear();
         inscrire_au_journal(c, ++seq, ligne.uuid, ch.hlc, contenu);

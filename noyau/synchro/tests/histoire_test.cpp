@@ -14,11 +14,12 @@ std::string h(std::uint64_t ms, const char* appareil = "aaaaaaaaaaaaaaaa", std::
 }
 
 TEST(Histoire, TexteLuEtEcrit) {
-  const HistoireLigne complete{h(5), h(9), true, {h(4), h(3)}};
-  EXPECT_EQ(texte_histoire(complete), h(9) + " g " + h(5) + " " + h(4) + " " + h(3));
+  const HistoireLigne complete{h(5), "", false, {h(4), h(3)}};
+  EXPECT_EQ(texte_histoire(complete), h(5) + " " + h(4) + " " + h(3));
   EXPECT_EQ(lire_texte_histoire(texte_histoire(complete)), complete);
-  EXPECT_EQ(texte_histoire(HistoireLigne{}), "- - -");
-  EXPECT_TRUE(lire_texte_histoire("- - -").vide());
+  EXPECT_EQ(base_du_texte(texte_histoire(complete)), h(5));
+  EXPECT_EQ(texte_histoire(HistoireLigne{"", "", false, {h(4)}}), "- " + h(4));
+  EXPECT_EQ(base_du_texte("- " + h(4)), "");
 
   struct Cas {
     std::string texte;
@@ -26,16 +27,16 @@ TEST(Histoire, TexteLuEtEcrit) {
   };
   const Cas cas[] = {
       {"", {}},
-      {"nimporte", {"", "nimporte", false, {}}},
-      {"- - " + h(5), {h(5), "", false, {}}},
-      // A clock cut by the collection's bound, a placeholder, a version given twice: left out.
-      {"- - " + h(5) + " - " + h(4) + " " + h(4) + " " + h(5) + " 0000000000000003-00", {h(5), "", false, {h(4)}}},
-      {"  " + h(7) + "   x  " + h(5), {h(5), h(7), false, {}}},
+      {"-", {}},
+      {h(5), {h(5), "", false, {}}},
+      // A placeholder, a version given twice: left out.
+      {h(5) + " - " + h(4) + " " + h(4) + " " + h(5), {h(5), "", false, {h(4)}}},
+      {"  " + h(7) + "   " + h(5), {h(7), "", false, {h(5)}}},
   };
   for (const auto& c : cas) EXPECT_EQ(lire_texte_histoire(c.texte), c.lue) << c.texte;
 
   // No more than VUES_GARDEES versions are read, the nearest kept.
-  std::string longue = "- - " + h(1000);
+  std::string longue = h(1000);
   for (std::uint64_t i = 1; i <= VUES_GARDEES + 5; ++i) longue += " " + h(1000 - i);
   const auto lue = lire_texte_histoire(longue);
   ASSERT_EQ(lue.vues.size(), VUES_GARDEES);
