@@ -185,7 +185,7 @@ Resultat<ColonnesEcrites> ecrire_colonnes(Connexion& c, const DescriptionTable& 
         case SQLITE_TEXT: {
           const std::string_view texte(v.getText(), static_cast<std::size_t>(v.getBytes()));
           if (utf8::premier_octet_invalide(texte) != std::string_view::npos)
-            return Echec(Erreur::base("texte qui n'est pas de l'UTF-8 : " + d.table + "." + d.colonnes[s.rang]));
+            return Echec(Erreur::base("texte qui n'est pas de l'UTF-8 : " + d.table + "." + d.colonnes[s.rang]));
           json::ajouter_texte(sortie, texte);
           break;
         }

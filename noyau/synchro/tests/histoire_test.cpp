@@ -133,7 +133,7 @@ TEST(Histoire, RangDesVersionsFaitesAcote) {
       // A version stamped below the one it followed wins as that one would.
       {"reçue plus basse, sa lignée plus haute", hlc(20, "a"), "", hlc(10, "b"), h(30, "c"), false},
       {"tenue plus basse, sa lignée plus haute", hlc(10, "a"), h(30, "c"), hlc(20, "b"), "", true},
-      {"lignées égales : les horloges", hlc(10, "a"), h(30, "c"), hlc(20, "b"), h(30, "c"), false},
+      {"lignées égales : les horloges", hlc(10, "a"), h(30, "c"), hlc(20, "b"), h(30, "c"), false},
       {"un rang illisible ne compte pas", hlc(20, "a"), "", hlc(10, "b"), "x", true},
   };
   for (const auto& c : cas)
