@@ -53,6 +53,8 @@ std::size_t octets(const Tampon& tampon) {
 Resultat<bool> entrees_apres(Connexion& c, std::int64_t& lu, std::size_t nombre, Tampon& tampon,
                              const NonEnvoyeesA& non_envoyees) {
   return sans_exception([&]() -> Resultat<bool> {
+    // A picture's change is read with few pages kept.
+    const PagesBornees bornees(c);
     // The text of an entry the store has is not read (contenu is never NULL).
     auto& st = c.preparer("SELECT seq, uuid, CASE WHEN " + non_envoyees.condition +
                           " THEN contenu END FROM synchro_journal WHERE seq > ?3 ORDER BY seq LIMIT ?4");
@@ -105,6 +107,8 @@ Resultat<bool> etat_apres(Connexion& c, std::int64_t& lu, std::size_t nombre, Ta
                           CacheDescriptions& descriptions, const ChangementsTenus* tenus,
                           const MarquesHistoire& marques) {
   return sans_exception([&]() -> Resultat<bool> {
+    // A row that may carry a picture is read with few pages kept (lire_colonnes); the others keep
+    // the connection's cache, where the histories of the rows read stay from one page to the next.
     LectureCoherente lecture(c);
     // The uuids of one read: the registrations it reads stay as they are while it reads.
     CacheUuids uuids;
@@ -270,8 +274,6 @@ Resultat<Emis> emettre(Connexion& c, const CleCompte& cle, TransportPaquets& tra
   for (;;) {
     while (!fin && tampon.size() < ENTREES_PAR_LECTURE && octets(tampon) <= CONTENU_MAX_PAQUET) {
       if (auto arret = transport.arret()) return echec(std::move(*arret));
-      // A picture's change is read with few pages kept.
-      const PagesBornees bornees(c);
       auto r = lire(lu, ENTREES_PAR_LECTURE - tampon.size(), tampon);
       if (!r) return echec(std::move(r.error()));
       fin = *r;
