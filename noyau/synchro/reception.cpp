@@ -472,12 +472,12 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
     parente_ = *ligne->hlc == *entrant ? Parente::Connue
                                        : parente(texte_tenu, histoire, ch.hlc, ch.base, ch.redatee, dans_le_lot);
   }
-  // Old here: the version held, one it follows, or one met and set aside.
-  // What was met here and set aside joins the versions known (rank and kept text unchanged).
+  // A version set aside here joins the versions known (rank and kept text unchanged).
   const auto noter = [&]() -> Resultat<void> {
     if (!noter_vue(histoire, ch.hlc)) return {};
     return ecrire_suite_histoire(c, ch.uuid, histoire);
   };
+  // Old here: the version held, one it follows, or one met and set aside.
   if (parente_ == Parente::Connue) {
     TRY(noter());
     return IssueChangement{Genre::Ignoree, {}};
@@ -502,8 +502,8 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
     suite.rang = rang_a_porter(
         ch.hlc, {}, parente_ == Parente::Successeur ? rang_de(rang_entrant, texte_tenu, histoire.rang) : rang_entrant);
     suite.garde = ch.garde;
-    // A row new here has no history to replace: a cold device's receive writes nothing more for
-    // a row's first version.
+    // Only what changed is written: a row new here, its first version naming nothing, writes
+    // nothing more (a cold device's receive). A registration without a clock is written whole.
     if (!tenue && ligne) return ecrire_histoire(c, ch.uuid, suite);
     return a.marques ? ecrire_histoire_suivie(c, ch.uuid, suite, histoire, *a.marques)
                      : ecrire_histoire(c, ch.uuid, suite, &histoire);
