@@ -32,13 +32,15 @@ constexpr std::size_t QUARANTE_MIO = std::size_t{40} << 20;
 
 const char* issue(const tl::expected<IssueEnfant, EchecEnfant>& r) {
   if (r) return "dessinée";
-  switch (r.error()) {
-    case EchecEnfant::Lancement: return "non lancée";
-    case EchecEnfant::Delai: return "délai";
-    case EchecEnfant::Arret: return "arrêt";
-    case EchecEnfant::SortieTrop: return "sortie trop lourde";
-    case EchecEnfant::Interrompu: return "bornes (mémoire ou CPU)";
-    case EchecEnfant::Statut: return "refusée par le moteur";
+  switch (r.error().fin) {
+    case FinEnfant::Lancement: return "non lancée";
+    case FinEnfant::Delai: return "délai";
+    case FinEnfant::Arret: return "arrêt";
+    case FinEnfant::SortieTrop: return "sortie trop lourde";
+    case FinEnfant::Processeur: return "borne de CPU";
+    case FinEnfant::Plantage: return "plantage ou mémoire";
+    case FinEnfant::Signal: return "signal d'ailleurs";
+    case FinEnfant::Statut: return "refusée par le moteur";
   }
   return "?";
 }

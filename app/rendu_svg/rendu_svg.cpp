@@ -16,7 +16,9 @@
 
 namespace {
 
-// What the parent reads from the exit status.
+// What the parent reads from the exit status: the picture's doing (ILLISIBLE, NON_DESSINEE) is
+// kept as such, anything else (USAGE: arguments, input, output, no memory for the surface, whose
+// size the parent bounds) is tried again another time.
 enum Sortie { DESSINEE = 0, ILLISIBLE = 1, NON_DESSINEE = 2, USAGE = 3 };
 
 constexpr int COTE_MAX = 4096;
@@ -51,7 +53,7 @@ int main(int argc, char** argv) {
   rsvg_handle_set_dpi(image, 96);
 
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, largeur, hauteur);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return NON_DESSINEE;
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return USAGE;
   cairo_t* cr = cairo_create(surface);
   const RsvgRectangle cadre{0, 0, static_cast<double>(largeur), static_cast<double>(hauteur)};
   if (!rsvg_handle_render_document(image, cr, &cadre, &erreur) || cairo_status(cr) != CAIRO_STATUS_SUCCESS)

@@ -39,22 +39,25 @@ Resultat<Univers> choisir_style_carte(Connexion& c, std::int64_t manga_id, std::
   return charger_univers(c, manga_id);
 }
 
-Resultat<ImagePreparee> preparer_image_lore(const EnvoiImage& envoi, std::string_view octets, const RenduSvg& rendu) {
+Resultat<ImagePreparee> preparer_image_lore(const EnvoiImage& envoi, std::string_view octets, const RenduSvg& rendu,
+                                            const DemandeurDessin& demandeur) {
   if (octets.size() > TAILLE_MAX_IMAGE) return Echec(Erreur::refuse("Cette image est trop lourde (40 Mo au plus)."));
   const auto genre = carte_monde::genre_d_image(octets);
   if (!genre) return Echec(Erreur::refuse("Ce fichier n'est pas une image PNG, JPEG, WebP ou SVG."));
   if (!taille_importable(envoi.largeur) || !taille_importable(envoi.hauteur))
     return Echec(Erreur::refuse("Cette image a une taille que Zarn ne sait pas lire."));
   if (*genre != "image/svg+xml") return ImagePreparee{std::string(*genre), std::string(octets)};
+  // The cleaning costs a few times the picture's weight, and the drawing a child: both wait for
+  // the renderer's turn, so that an upload that waits holds only what it sent.
+  const auto place = TRY(rendu.prendre_place(demandeur));
   // An SVG is kept as drawing only: opened as a page, it must run nothing and load nothing. The
   // weight is that of what the author sent: the cleaned copy may be a few bytes longer.
   auto svg = assainir_svg_motive(octets);
   if (!svg) return Echec(Erreur::refuse(std::string(phrase_refus_svg(svg.error()))));
   rendu.noter_propre(*svg);
-  // Drawn now, at the size the map asks for: refused when it cannot be, kept for the screens when
-  // it can.
-  if (!rendu.dessiner(*svg, taille_rendu(envoi.largeur, envoi.hauteur, COTE_RENDU_MAX)))
-    return Echec(Erreur::non_dessinee());
+  // Drawn now, at the size the map asks for: refused when the picture cannot be, kept for the
+  // screens when it can.
+  TRY(rendu.dessiner(*svg, taille_rendu(envoi.largeur, envoi.hauteur, COTE_RENDU_MAX), demandeur, &place));
   return ImagePreparee{std::string(*genre), std::move(*svg)};
 }
 
@@ -97,12 +100,11 @@ Resultat<OctetsImageLore> lire_octets_image_lore(Connexion& c, std::int64_t mang
   return OctetsImageLore{std::move(genre), std::move(image.octets), largeur, hauteur};
 }
 
-Resultat<std::string> image_a_dessiner(OctetsImageLore image, int cote, const RenduSvg& rendu) {
+Resultat<std::string> image_a_dessiner(OctetsImageLore image, int cote, const RenduSvg& rendu,
+                                       const DemandeurDessin& demandeur) {
   // Told by its bytes, never by the stored type: a row another program wrote may say anything.
   if (reconnaitre_image(image.octets) != GenreImage::Svg) return std::move(image.octets);
-  auto png = rendu.dessiner(image.octets, taille_rendu(image.largeur, image.hauteur, cote));
-  if (!png) return Echec(Erreur::non_dessinee());
-  return std::move(*png);
+  return rendu.dessiner(image.octets, taille_rendu(image.largeur, image.hauteur, cote), demandeur);
 }
 
 Resultat<Univers> retirer_image_lore(Connexion& c, std::int64_t manga_id, std::int64_t image_id) {

@@ -176,11 +176,12 @@ void inscrire_routes_univers(http::Routeur& r, const EtatServeur& etat) {
            const auto manga = TRY(http::entier_chemin(q, "manga_id"));
            const auto envoi = TRY(envoi_image(q));
            TRY(avec_base(base, [&](Connexion& c) { return lire_manga(c, manga); }));
-           const auto image = TRY(preparer_image_lore(envoi, q.corps, *rendu));
+           const auto image = TRY(preparer_image_lore(envoi, q.corps, *rendu, q.abandon));
            return repondre_univers(
                avec_base(base, [&](Connexion& c) { return importer_image_lore(c, manga, envoi, image); }));
          },
-         {.limite = LIMITE_IMAGE});
+         // An author who gives up stops the drawing.
+         {.limite = LIMITE_IMAGE, .execution = http::Execution::Longue});
 
   // The stored file, for a download: an SVG only as the cleaner writes it, whatever stored it.
   r.get(chemin("/images/{id}"), [base, rendu](const Requete& q) -> ReponseHttp {
@@ -193,15 +194,18 @@ void inscrire_routes_univers(http::Routeur& r, const EtatServeur& etat) {
   });
 
   // The picture as the screens draw it: an SVG only as its drawing by the bounded renderer.
-  r.get(chemin("/images/{id}/rendu"), [base, rendu](const Requete& q) -> ReponseHttp {
-    const auto manga = TRY(http::entier_chemin(q, "manga_id"));
-    const auto id = TRY(http::entier_chemin(q, "id"));
-    const auto cote = TRY(http::naturel_requete(q, "cote", COTE_RENDU_MAX));
-    auto image = TRY(avec_base(base, [&](Connexion& c) { return lire_octets_image_lore(c, manga, id); }));
-    auto dessin = TRY(
-        image_a_dessiner(std::move(image), static_cast<int>(std::min<std::uint64_t>(cote, COTE_RENDU_MAX)), *rendu));
-    return reponse_image_etiquetee(std::move(dessin), q.entete("if-none-match"));
-  });
+  r.get(chemin("/images/{id}/rendu"),
+        [base, rendu](const Requete& q) -> ReponseHttp {
+          const auto manga = TRY(http::entier_chemin(q, "manga_id"));
+          const auto id = TRY(http::entier_chemin(q, "id"));
+          const auto cote = TRY(http::naturel_requete(q, "cote", COTE_RENDU_MAX));
+          auto image = TRY(avec_base(base, [&](Connexion& c) { return lire_octets_image_lore(c, manga, id); }));
+          auto dessin = TRY(image_a_dessiner(
+              std::move(image), static_cast<int>(std::min<std::uint64_t>(cote, COTE_RENDU_MAX)), *rendu, q.abandon));
+          return reponse_image_etiquetee(std::move(dessin), q.entete("if-none-match"));
+        },
+        // A screen that no longer shows the picture stops its drawing.
+        {.execution = http::Execution::Longue});
 
   r.post(chemin("/images/{id}/styles"),
          [base](const Requete& q) -> ReponseHttp {
