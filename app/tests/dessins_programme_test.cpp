@@ -196,6 +196,22 @@ const Cas CAS[] = {
     {"moteur tué d'ailleurs (SIGINT)", Lancement::MoteurSuspendu, [](Studio& s) { moteur_tue_d_ailleurs(s, SIGINT); }},
     {"moteur tué d'ailleurs (SIGHUP)", Lancement::MoteurSuspendu, [](Studio& s) { moteur_tue_d_ailleurs(s, SIGHUP); }},
     {"demandeurs partis", Lancement::MoteurSuspendu, demandeurs_partis},
+    {"dossier des dessins retiré", Lancement::Ordinaire,
+     [](Studio& s) {
+       ASSERT_EQ(s.importer(CARTE).statut, 200);
+       const auto image = s.univers("/images/" + s.derniere_image() + "/rendu?cote=");
+       const auto dossier = s.zarn->donnees / "rendus";
+       ASSERT_TRUE(fs::is_directory(dossier));
+       fs::remove_all(dossier);
+       EXPECT_EQ(s.zarn->envoyer("GET", image + "120").statut, 200);
+       ASSERT_TRUE(fs::is_directory(dossier));
+       struct stat st {};
+       ASSERT_EQ(::stat(dossier.c_str(), &st), 0);
+       EXPECT_EQ(st.st_mode & 0777, 0700u);
+       std::size_t dessins = 0;
+       for (const auto& f : fs::directory_iterator(dossier)) dessins += f.path().extension() == ".png";
+       EXPECT_EQ(dessins, 1u);
+     }},
     {"studio en processus 1", Lancement::Processus1,
      [](Studio& s) {
        const auto enfants = enfants_de(s.pid());

@@ -5,11 +5,13 @@
 #include "noyau/base/base.hpp"
 #include "noyau/base/lectures.hpp"
 #include "noyau/base/ligne.hpp"
+#include "noyau/empreinte.hpp"
 #include "serveur/carte_monde/images.hpp"
 #include "serveur/carte_monde/propositions.hpp"
 #include "serveur/carte_monde/stockage.hpp"
 #include "serveur/univers/chargement.hpp"
 #include "serveur/univers/commun.hpp"
+#include "serveur/univers/empreintes_images.hpp"
 #include "types/casse.hpp"
 #include "types/image.hpp"
 #include "types/image_svg.hpp"
@@ -100,11 +102,30 @@ Resultat<OctetsImageLore> lire_octets_image_lore(Connexion& c, std::int64_t mang
   return OctetsImageLore{std::move(genre), std::move(image.octets), largeur, hauteur};
 }
 
-Resultat<std::string> image_a_dessiner(OctetsImageLore image, int cote, const RenduSvg& rendu,
-                                       const DemandeurDessin& demandeur) {
-  // Told by its bytes, never by the stored type: a row another program wrote may say anything.
-  if (reconnaitre_image(image.octets) != GenreImage::Svg) return std::move(image.octets);
-  return rendu.dessiner(image.octets, taille_rendu(image.largeur, image.hauteur, cote), demandeur);
+Resultat<std::string> dessin_image_lore(const BasePartagee& base, std::int64_t manga_id, std::int64_t image_id,
+                                        int cote, const RenduSvg& rendu, const DemandeurDessin& demandeur) {
+  auto image = TRY(avec_base(base, [&](Connexion& c) { return lire_image_a_dessiner(c, manga_id, image_id); }));
+  const auto taille = taille_rendu(image.largeur, image.hauteur, cote);
+  if (!image.empreinte) {
+    // Told by its bytes, never by the stored type: a row another program wrote may say anything.
+    if (reconnaitre_image(image.octets) != GenreImage::Svg) return std::move(image.octets);
+    image.empreinte = empreinte_hex(image.octets);
+    TRY(avec_base(base,
+                  [&](Connexion& c) { return garder_empreinte_image(c, image_id, image.marque, *image.empreinte); }));
+  }
+  const auto& empreinte = *image.empreinte;
+  // The bytes are read again only when the drawing is not kept; they may have changed since.
+  return rendu.dessiner_stockee(
+      empreinte, taille,
+      [&]() -> Resultat<std::string> {
+        if (!image.octets.empty()) return std::move(image.octets);
+        auto lus =
+            TRY(avec_base(base, [&](Connexion& c) { return octets_de_l_empreinte(c, manga_id, image_id, empreinte); }));
+        if (!lus.sures && empreinte_hex(lus.octets) != empreinte)
+          return Echec(Erreur::dessin_interrompu("image changée pendant son dessin"));
+        return std::move(lus.octets);
+      },
+      demandeur);
 }
 
 Resultat<Univers> retirer_image_lore(Connexion& c, std::int64_t manga_id, std::int64_t image_id) {

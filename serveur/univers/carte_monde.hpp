@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "noyau/base/base.hpp"
 #include "noyau/base/connexion.hpp"
 #include "serveur/plateforme/rendu_svg.hpp"
 #include "serveur/univers/univers.hpp"
@@ -59,11 +60,12 @@ struct OctetsImageLore {
 };
 Resultat<OctetsImageLore> lire_octets_image_lore(Connexion& c, std::int64_t manga_id, std::int64_t image_id);
 
-// The picture as the screens draw it: PNG, JPEG and WebP as stored, an SVG as its drawing by the
-// bounded renderer, its long side at most `cote`. NonDessinee when it cannot be drawn,
-// DessinInterrompu when it was not this time. Without the lock: a drawing may take seconds.
-Resultat<std::string> image_a_dessiner(OctetsImageLore image, int cote, const RenduSvg& rendu,
-                                       const DemandeurDessin& demandeur = {});
+// The stored picture as the screens draw it: PNG, JPEG and WebP as stored, an SVG as its drawing
+// by the bounded renderer, its long side at most `cote`. NonDessinee when it cannot be drawn,
+// DessinInterrompu when it was not this time. The lock is held only to read: a drawing may take
+// seconds. A drawing kept costs no read of the picture's bytes (empreintes_images.hpp).
+Resultat<std::string> dessin_image_lore(const BasePartagee& base, std::int64_t manga_id, std::int64_t image_id,
+                                        int cote, const RenduSvg& rendu, const DemandeurDessin& demandeur = {});
 
 // Deletes the picture (and its copies) and clears the map's references to it.
 Resultat<Univers> retirer_image_lore(Connexion& c, std::int64_t manga_id, std::int64_t image_id);

@@ -199,9 +199,8 @@ void inscrire_routes_univers(http::Routeur& r, const EtatServeur& etat) {
           const auto manga = TRY(http::entier_chemin(q, "manga_id"));
           const auto id = TRY(http::entier_chemin(q, "id"));
           const auto cote = TRY(http::naturel_requete(q, "cote", COTE_RENDU_MAX));
-          auto image = TRY(avec_base(base, [&](Connexion& c) { return lire_octets_image_lore(c, manga, id); }));
-          auto dessin = TRY(image_a_dessiner(
-              std::move(image), static_cast<int>(std::min<std::uint64_t>(cote, COTE_RENDU_MAX)), *rendu, q.abandon));
+          auto dessin = TRY(dessin_image_lore(
+              base, manga, id, static_cast<int>(std::min<std::uint64_t>(cote, COTE_RENDU_MAX)), *rendu, q.abandon));
           return reponse_image_etiquetee(std::move(dessin), q.entete("if-none-match"));
         },
         // A screen that no longer shows the picture stops its drawing.
