@@ -19,6 +19,7 @@
 
 #include "kit_test/connexion_brute.hpp"
 #include "kit_test/repertoire.hpp"
+#include "kit_test/svg_couteux.hpp"
 #include "kit_test/zarn_lance.hpp"
 #include "types/json.hpp"
 
@@ -196,6 +197,17 @@ const Cas CAS[] = {
     {"moteur tué d'ailleurs (SIGINT)", Lancement::MoteurSuspendu, [](Studio& s) { moteur_tue_d_ailleurs(s, SIGINT); }},
     {"moteur tué d'ailleurs (SIGHUP)", Lancement::MoteurSuspendu, [](Studio& s) { moteur_tue_d_ailleurs(s, SIGHUP); }},
     {"demandeurs partis", Lancement::MoteurSuspendu, demandeurs_partis},
+    {"carte inoffensive et filtrée, déclarée 4096 × 3072", Lancement::Ordinaire,
+     [](Studio& s) {
+       // Whole at that size it would pass the CPU bound: it is taken in at the working size, and
+       // shown close in by tiles.
+       const auto r = s.importer(svg_carte_filtree(), 4096, 3072);
+       ASSERT_EQ(r.statut, 200) << r.corps;
+       const auto tuile =
+           s.zarn->envoyer("GET", s.univers("/images/" + s.derniere_image() + "/tuile?niveau=0&x=3&y=2"));
+       EXPECT_EQ(tuile.statut, 200) << tuile.corps;
+       EXPECT_TRUE(tuile.corps.starts_with("\x89PNG"));
+     }},
     {"dossier des dessins retiré", Lancement::Ordinaire,
      [](Studio& s) {
        ASSERT_EQ(s.importer(CARTE).statut, 200);

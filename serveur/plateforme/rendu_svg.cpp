@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "noyau/attente_longue.hpp"
@@ -29,9 +30,24 @@ constexpr auto REGARD = std::chrono::milliseconds(50);
 constexpr int SORTIE_ILLISIBLE = 1;
 constexpr int SORTIE_NON_DESSINEE = 2;
 
-std::string nom_dessin(const std::string& empreinte, TailleRendu t) {
-  return std::to_string(VERSION_RENDU) + "." + std::to_string(synchro::VERSION_NETTOYAGE_SVG) + "-" + empreinte + "-" +
-         std::to_string(t.largeur) + "x" + std::to_string(t.hauteur);
+// A number as its shortest exact decimal form.
+std::string nombre(double v) {
+  char tampon[32];
+  return std::string(tampon, std::to_chars(tampon, tampon + sizeof tampon, v).ptr);
+}
+
+std::string nom_dessin(const std::string& empreinte, const CadreDessin& cadre) {
+  auto nom = std::to_string(VERSION_RENDU) + "." + std::to_string(synchro::VERSION_NETTOYAGE_SVG) + "-" + empreinte +
+             "-" + std::to_string(cadre.taille.largeur) + "x" + std::to_string(cadre.taille.hauteur);
+  if (const auto& p = cadre.partie)
+    nom += "-de-" + nombre(p->largeur) + "x" + nombre(p->hauteur) + "-a-" + nombre(p->x) + "," + nombre(p->y);
+  return nom;
+}
+
+std::string texte_taille(const CadreDessin& cadre) {
+  auto t = std::to_string(cadre.taille.largeur) + "x" + std::to_string(cadre.taille.hauteur);
+  if (const auto& p = cadre.partie) t += " de " + nombre(p->largeur) + "x" + nombre(p->hauteur);
+  return t;
 }
 
 // Known to be the cleaner's writing, for the cleaner's rules of this version.
@@ -84,12 +100,28 @@ struct RenduSvg::Attente {
 TailleRendu taille_rendu(double largeur, double hauteur, int cote) {
   if (!std::isfinite(largeur) || !std::isfinite(hauteur) || largeur <= 0 || hauteur <= 0) largeur = hauteur = 1;
   const double long_cote = std::max(largeur, hauteur);
-  const double vise = std::min({static_cast<double>(std::clamp(cote, 1, COTE_RENDU_MAX)), std::ceil(long_cote)});
-  const double echelle = vise / long_cote;
+  const double echelle = std::clamp(cote, 1, COTE_RENDU_MAX) / long_cote;
   const auto cote_de = [&](double v) {
     return static_cast<int>(std::clamp(std::lround(v * echelle), 1L, static_cast<long>(COTE_RENDU_MAX)));
   };
   return {cote_de(largeur), cote_de(hauteur)};
+}
+
+std::optional<CadreDessin> tuile_rendu(double largeur, double hauteur, int niveau, std::uint64_t x, std::uint64_t y) {
+  if (niveau < NIVEAU_MIN || niveau > NIVEAU_MAX || !std::isfinite(largeur) || !std::isfinite(hauteur) ||
+      largeur <= 0 || hauteur <= 0)
+    return std::nullopt;
+  const double l = std::ldexp(largeur, niveau);
+  const double h = std::ldexp(hauteur, niveau);
+  if (l < 1 || h < 1 || l > COTE_ENTIER_MAX || h > COTE_ENTIER_MAX) return std::nullopt;
+  // Compared as numbers of tiles first: a tile number of any size never overflows.
+  if (x > static_cast<std::uint64_t>(l / COTE_TUILE) || y > static_cast<std::uint64_t>(h / COTE_TUILE))
+    return std::nullopt;
+  const double x0 = static_cast<double>(x) * COTE_TUILE;
+  const double y0 = static_cast<double>(y) * COTE_TUILE;
+  if (x0 >= l || y0 >= h) return std::nullopt;
+  const auto cote = [](double reste) { return static_cast<int>(std::min<double>(COTE_TUILE, std::ceil(reste))); };
+  return CadreDessin({cote(l - x0), cote(h - y0)}, PartieRendu{l, h, x0, y0});
 }
 
 ReglagesRendu reglages_rendu_du_programme(std::filesystem::path cache, AbandonPartage arret) {
@@ -172,18 +204,18 @@ void RenduSvg::noter_propre(std::string_view octets_propres) const {
   cache_.ecrire(marque_propre(empreinte_hex(octets_propres)), "");
 }
 
-Resultat<std::string> RenduSvg::dessiner(std::string_view octets, TailleRendu taille, const DemandeurDessin& demandeur,
-                                         const Place* place) const {
+Resultat<std::string> RenduSvg::dessiner(std::string_view octets, const CadreDessin& cadre,
+                                         const DemandeurDessin& demandeur, const Place* place) const {
   return dessiner_nomme(
-      empreinte_hex(octets), taille, [octets](std::string&) -> Resultat<std::string_view> { return octets; }, demandeur,
+      empreinte_hex(octets), cadre, [octets](std::string&) -> Resultat<std::string_view> { return octets; }, demandeur,
       place);
 }
 
-Resultat<std::string> RenduSvg::dessiner_stockee(const std::string& empreinte, TailleRendu taille,
+Resultat<std::string> RenduSvg::dessiner_stockee(const std::string& empreinte, const CadreDessin& cadre,
                                                  const std::function<Resultat<std::string>()>& lire,
                                                  const DemandeurDessin& demandeur) const {
   return dessiner_nomme(
-      empreinte, taille,
+      empreinte, cadre,
       [&lire](std::string& stockage) -> Resultat<std::string_view> {
         stockage = TRY(lire());
         return std::string_view(stockage);
@@ -191,9 +223,10 @@ Resultat<std::string> RenduSvg::dessiner_stockee(const std::string& empreinte, T
       demandeur, nullptr);
 }
 
-Resultat<std::string> RenduSvg::dessiner_nomme(const std::string& empreinte, TailleRendu taille, const Source& source,
-                                               const DemandeurDessin& demandeur, const Place* place) const {
-  const auto nom = nom_dessin(empreinte, taille);
+Resultat<std::string> RenduSvg::dessiner_nomme(const std::string& empreinte, const CadreDessin& cadre,
+                                               const Source& source, const DemandeurDessin& demandeur,
+                                               const Place* place) const {
+  const auto nom = nom_dessin(empreinte, cadre);
   if (auto png = cache_.lire(nom + ".png")) return std::move(*png);
   if (cache_.contient(nom + ".echec")) return Echec(Erreur::non_dessinee());
   std::shared_ptr<EnCours> en_cours;
@@ -233,7 +266,7 @@ Resultat<std::string> RenduSvg::dessiner_nomme(const std::string& empreinte, Tai
       rendu.changement_.notify_all();
     }
   } publication{*this, nom, *en_cours};
-  auto resultat = dessiner_maintenant(empreinte, taille, source, en_cours, place);
+  auto resultat = dessiner_maintenant(empreinte, cadre, source, en_cours, place);
   {
     const std::lock_guard lock(verrou_);
     en_cours->resultat = resultat;
@@ -241,10 +274,10 @@ Resultat<std::string> RenduSvg::dessiner_nomme(const std::string& empreinte, Tai
   return resultat;
 }
 
-Resultat<std::string> RenduSvg::dessiner_maintenant(const std::string& empreinte, TailleRendu taille,
+Resultat<std::string> RenduSvg::dessiner_maintenant(const std::string& empreinte, const CadreDessin& cadre,
                                                     const Source& source, const std::shared_ptr<EnCours>& en_cours,
                                                     const Place* place) const {
-  const auto nom = nom_dessin(empreinte, taille);
+  const auto nom = nom_dessin(empreinte, cadre);
   const auto partis = [&] {
     const std::lock_guard lock(verrou_);
     return en_cours->tous_partis();
@@ -271,8 +304,10 @@ Resultat<std::string> RenduSvg::dessiner_maintenant(const std::string& empreinte
   const std::string_view svg = nettoyes ? std::string_view(*nettoyes) : octets;
 
   const AttenteLongue attente;
-  const std::string arguments[] = {std::to_string(::getpid()), std::to_string(taille.largeur),
-                                   std::to_string(taille.hauteur)};
+  std::vector<std::string> arguments{std::to_string(::getpid()), std::to_string(cadre.taille.largeur),
+                                     std::to_string(cadre.taille.hauteur)};
+  if (const auto& p = cadre.partie)
+    for (const double v : {p->largeur, p->hauteur, p->x, p->y}) arguments.push_back(nombre(v));
   auto fait = executer_enfant(reglages_.programme, arguments, svg, reglages_.bornes,
                               [&] { return !arret_demande() && !partis(); });
   if (fait && fait->sortie.starts_with(SIGNATURE_PNG)) {
@@ -283,7 +318,7 @@ Resultat<std::string> RenduSvg::dessiner_maintenant(const std::string& empreinte
       fait ? Jugement{false, "sortie qui n'est pas une image PNG"} : juger(fait.error(), arret_demande());
   journal::avert(CIBLE, "image SVG non dessinée",
                  {{"empreinte", empreinte.substr(0, 16)},
-                  {"taille", std::to_string(taille.largeur) + "x" + std::to_string(taille.hauteur)},
+                  {"taille", texte_taille(cadre)},
                   {"raison", jugement.raison},
                   {"gardee", jugement.durable ? "oui" : "non, à réessayer"}});
   if (!jugement.durable) return Echec(Erreur::dessin_interrompu(jugement.raison));

@@ -37,6 +37,19 @@ inline constexpr std::string_view DOSSIER_RENDUS = "rendus";
 // The long side of the largest drawing: 64 MiB of pixels in the child and in the page that shows
 // it, whatever size the picture says it has.
 inline constexpr int COTE_RENDU_MAX = 4096;
+// The size at which a picture must draw within the bounds to be taken in, and at which the map's
+// screen shows it whole: a map as authors draw them. The screen draws the parts it shows closer
+// in tiles (below), each within the same bounds: a hostile picture is stopped by its bounds at
+// this size, a large harmless one is not.
+inline constexpr int COTE_TRAVAIL = 1600;
+// The side of a tile: a tile costs the reading of the whole picture (most of a second for a map
+// of a few megabytes) and 4 MiB of pixels in the page.
+inline constexpr int COTE_TUILE = 1024;
+// The whole picture's side at a tile's scale, within what the drawing library places exactly.
+inline constexpr double COTE_ENTIER_MAX = 1 << 21;
+// Tiles are drawn at the picture's size times 2^niveau.
+inline constexpr int NIVEAU_MIN = -16;
+inline constexpr int NIVEAU_MAX = 16;
 
 struct TailleRendu {
   int largeur = 0;
@@ -44,9 +57,33 @@ struct TailleRendu {
   bool operator==(const TailleRendu&) const = default;
 };
 
-// The drawing's size for a picture of that size: its own aspect, the long side at most `cote`
-// (itself at most COTE_RENDU_MAX) and never larger than the picture, at least one pixel each way.
+// The drawing's size for a picture of that size: its own aspect, the long side `cote` (at most
+// COTE_RENDU_MAX), at least one pixel each way.
 TailleRendu taille_rendu(double largeur, double hauteur, int cote);
+
+// The part at (x, y) of the picture fitted into a box of `largeur` by `hauteur` pixels.
+struct PartieRendu {
+  double largeur = 0;
+  double hauteur = 0;
+  double x = 0;
+  double y = 0;
+  bool operator==(const PartieRendu&) const = default;
+};
+
+// What a drawing shows: the whole picture at `taille`, or, with `partie`, that part of a larger
+// drawing at `taille` (a tile).
+struct CadreDessin {
+  TailleRendu taille;
+  std::optional<PartieRendu> partie;
+  CadreDessin(TailleRendu t, std::optional<PartieRendu> p = {}) : taille(t), partie(p) {}  // NOLINT: a size is a frame
+  CadreDessin(int largeur, int hauteur) : taille{largeur, hauteur} {}
+  bool operator==(const CadreDessin&) const = default;
+};
+
+// Tile (x, y), COTE_TUILE pixels square (less at the right and bottom edges), of the picture drawn
+// at its size (`largeur` by `hauteur`) times 2^niveau. Nothing when the level is out of range, the
+// whole drawing would pass COTE_ENTIER_MAX, or the tile lies outside it.
+std::optional<CadreDessin> tuile_rendu(double largeur, double hauteur, int niveau, std::uint64_t x, std::uint64_t y);
 
 struct ReglagesRendu {
   std::filesystem::path programme;  // the renderer's program
@@ -109,12 +146,12 @@ class RenduSvg {
   // not drawn this time for another cause. Blocks for as long as the drawing takes: never on the
   // network thread. `place`: a turn the caller holds already (else one is taken when a child must
   // draw).
-  Resultat<std::string> dessiner(std::string_view octets, TailleRendu taille, const DemandeurDessin& demandeur = {},
-                                 const Place* place = nullptr) const;
+  Resultat<std::string> dessiner(std::string_view octets, const CadreDessin& cadre,
+                                 const DemandeurDessin& demandeur = {}, const Place* place = nullptr) const;
   // The same for stored bytes whose digest is known: `lire` gives them (as stored) only once a
   // child must draw them, so that a kept drawing costs no read of the picture and a drawing that
   // waits for its turn holds none of it.
-  Resultat<std::string> dessiner_stockee(const std::string& empreinte, TailleRendu taille,
+  Resultat<std::string> dessiner_stockee(const std::string& empreinte, const CadreDessin& cadre,
                                          const std::function<Resultat<std::string>()>& lire,
                                          const DemandeurDessin& demandeur = {}) const;
 
@@ -125,10 +162,11 @@ class RenduSvg {
   struct EnCours;
   struct Attente;
   using Source = std::function<Resultat<std::string_view>(std::string& stockage)>;
-  Resultat<std::string> dessiner_nomme(const std::string& empreinte, TailleRendu taille, const Source& source,
+  Resultat<std::string> dessiner_nomme(const std::string& empreinte, const CadreDessin& cadre, const Source& source,
                                        const DemandeurDessin& demandeur, const Place* place) const;
-  Resultat<std::string> dessiner_maintenant(const std::string& empreinte, TailleRendu taille, const Source& source,
-                                            const std::shared_ptr<EnCours>& en_cours, const Place* place) const;
+  Resultat<std::string> dessiner_maintenant(const std::string& empreinte, const CadreDessin& cadre,
+                                            const Source& source, const std::shared_ptr<EnCours>& en_cours,
+                                            const Place* place) const;
   // A turn as prendre_place gives it; `parti` is asked under the lock.
   Resultat<Place> prendre_place_si(const std::function<bool()>& parti) const;
   bool arret_demande() const;

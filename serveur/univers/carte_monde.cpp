@@ -57,9 +57,9 @@ Resultat<ImagePreparee> preparer_image_lore(const EnvoiImage& envoi, std::string
   auto svg = assainir_svg_motive(octets);
   if (!svg) return Echec(Erreur::refuse(std::string(phrase_refus_svg(svg.error()))));
   rendu.noter_propre(*svg);
-  // Drawn now, at the size the map asks for: refused when the picture cannot be, kept for the
-  // screens when it can.
-  TRY(rendu.dessiner(*svg, taille_rendu(envoi.largeur, envoi.hauteur, COTE_RENDU_MAX), demandeur, &place));
+  // Drawn now, whole at the working size: refused when the picture cannot be, kept for the map's
+  // screen when it can.
+  TRY(rendu.dessiner(*svg, taille_rendu(envoi.largeur, envoi.hauteur, COTE_TRAVAIL), demandeur, &place));
   return ImagePreparee{std::string(*genre), std::move(*svg)};
 }
 
@@ -103,12 +103,17 @@ Resultat<OctetsImageLore> lire_octets_image_lore(Connexion& c, std::int64_t mang
 }
 
 Resultat<std::string> dessin_image_lore(const BasePartagee& base, std::int64_t manga_id, std::int64_t image_id,
-                                        int cote, const RenduSvg& rendu, const DemandeurDessin& demandeur) {
+                                        const CadreImage& cadre_de, const RenduSvg& rendu,
+                                        const DemandeurDessin& demandeur) {
   auto image = TRY(avec_base(base, [&](Connexion& c) { return lire_image_a_dessiner(c, manga_id, image_id); }));
-  const auto taille = taille_rendu(image.largeur, image.hauteur, cote);
+  const auto cadre = TRY(cadre_de(image.largeur, image.hauteur));
   if (!image.empreinte) {
     // Told by its bytes, never by the stored type: a row another program wrote may say anything.
-    if (reconnaitre_image(image.octets) != GenreImage::Svg) return std::move(image.octets);
+    // A raster is shown as it is, whole.
+    if (reconnaitre_image(image.octets) != GenreImage::Svg) {
+      if (cadre.partie) return Echec(Erreur::refuse("Seule une image SVG se dessine par tuiles."));
+      return std::move(image.octets);
+    }
     image.empreinte = empreinte_hex(image.octets);
     TRY(avec_base(base,
                   [&](Connexion& c) { return garder_empreinte_image(c, image_id, image.marque, *image.empreinte); }));
@@ -116,7 +121,7 @@ Resultat<std::string> dessin_image_lore(const BasePartagee& base, std::int64_t m
   const auto& empreinte = *image.empreinte;
   // The bytes are read again only when the drawing is not kept; they may have changed since.
   return rendu.dessiner_stockee(
-      empreinte, taille,
+      empreinte, cadre,
       [&]() -> Resultat<std::string> {
         if (!image.octets.empty()) return std::move(image.octets);
         auto lus =

@@ -3,6 +3,7 @@
 // choice (both through the checked save), and importing, reading and removing pictures. A
 // stored map that does not read is never rewritten here: only the author's own save replaces it.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,12 +61,16 @@ struct OctetsImageLore {
 };
 Resultat<OctetsImageLore> lire_octets_image_lore(Connexion& c, std::int64_t manga_id, std::int64_t image_id);
 
-// The stored picture as the screens draw it: PNG, JPEG and WebP as stored, an SVG as its drawing
-// by the bounded renderer, its long side at most `cote`. NonDessinee when it cannot be drawn,
-// DessinInterrompu when it was not this time. The lock is held only to read: a drawing may take
-// seconds. A drawing kept costs no read of the picture's bytes (empreintes_images.hpp).
+// The frame of a drawing from the picture's size (largeur, hauteur); an error refuses the ask.
+using CadreImage = std::function<Resultat<CadreDessin>(double, double)>;
+
+// The stored picture as the screens draw it: PNG, JPEG and WebP as stored (whole only), an SVG as
+// its drawing by the bounded renderer in the frame `cadre` gives. NonDessinee when it cannot be
+// drawn, DessinInterrompu when it was not this time. The lock is held only to read: a drawing may
+// take seconds. A drawing kept costs no read of the picture's bytes (empreintes_images.hpp).
 Resultat<std::string> dessin_image_lore(const BasePartagee& base, std::int64_t manga_id, std::int64_t image_id,
-                                        int cote, const RenduSvg& rendu, const DemandeurDessin& demandeur = {});
+                                        const CadreImage& cadre, const RenduSvg& rendu,
+                                        const DemandeurDessin& demandeur = {});
 
 // Deletes the picture (and its copies) and clears the map's references to it.
 Resultat<Univers> retirer_image_lore(Connexion& c, std::int64_t manga_id, std::int64_t image_id);

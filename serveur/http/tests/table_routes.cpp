@@ -179,6 +179,8 @@ constexpr LigneRoute LIGNES[] = {
     {"univers", Methode::Get, "/api/mangas/{manga_id}/univers/images/{id}", DEFAUT, true, false},
     {"univers", Methode::Get, "/api/mangas/{manga_id}/univers/images/{id}/rendu", DEFAUT, true, false,
      Execution::Longue},
+    {"univers", Methode::Get, "/api/mangas/{manga_id}/univers/images/{id}/tuile", DEFAUT, true, false,
+     Execution::Longue},
     {"univers", Methode::Post, "/api/mangas/{manga_id}/univers/images/{id}/retirer", DEFAUT, true, false},
     {"univers", Methode::Post, "/api/mangas/{manga_id}/univers/style", DEFAUT, true, false},
     {"dessins", Methode::Post, "/api/rendus/svg", SVG_A_DESSINER, true, false, Execution::Longue},

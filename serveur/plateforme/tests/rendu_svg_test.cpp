@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -18,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "kit_test/png.hpp"
 #include "kit_test/processus.hpp"
 #include "kit_test/repertoire.hpp"
 #include "kit_test/svg_couteux.hpp"
@@ -145,19 +147,123 @@ TEST(TailleRendu, ProportionsEtBornes) {
     TailleRendu attendue;
   };
   const Cas cas[] = {
-      {400, 300, 4096, {400, 300}},        // never larger than the picture
       {400, 300, 100, {100, 75}},          // the long side at the side asked
       {300, 400, 100, {75, 100}},          //
+      {100, 75, 1600, {1600, 1200}},       // larger than the picture says: it is drawn, not scaled
       {40000, 30000, 4096, {4096, 3072}},  // the bound, whatever the picture says
       {40000, 10, 4096, {4096, 1}},        // at least one pixel
-      {10.4, 7.2, 4096, {11, 8}},          // a fraction of a pixel rounds up the long side
-      {400, 300, 99999, {400, 300}},       //
+      {10.4, 7.2, 11, {11, 8}},            //
+      {400, 300, 99999, {4096, 3072}},     // never past the bound
       {400, 300, 0, {1, 1}},               //
-      {0, 300, 4096, {1, 1}},              // a size that does not read: one pixel
+      {0, 300, 4096, {4096, 4096}},        // a size that does not read: a square
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(std::to_string(c.l) + "x" + std::to_string(c.h) + " @" + std::to_string(c.cote));
     EXPECT_EQ(taille_rendu(c.l, c.h, c.cote), c.attendue);
+  }
+}
+
+// A drawing too large to make whole is cut into tiles of COTE_TUILE pixels, those of the right and
+// bottom edges narrower; a level that would pass the bound, or a tile outside, is none.
+TEST(TuileRendu, DecoupageEtBornes) {
+  struct Cas {
+    const char* nom;
+    double l, h;
+    int niveau;
+    std::uint64_t x, y;
+    std::optional<CadreDessin> attendue;
+  };
+  const Cas cas[] = {
+      {"première", 1600, 1200, 0, 0, 0, CadreDessin({1024, 1024}, PartieRendu{1600, 1200, 0, 0})},
+      {"coin", 1600, 1200, 0, 1, 1, CadreDessin({576, 176}, PartieRendu{1600, 1200, 1024, 1024})},
+      {"au-delà", 1600, 1200, 0, 2, 0, std::nullopt},
+      {"plus bas", 1600, 1200, 0, 0, 2, std::nullopt},
+      {"loin", 1600, 1200, 0, ~std::uint64_t{0}, 0, std::nullopt},
+      {"réduite", 1600, 1200, -1, 0, 0, CadreDessin({800, 600}, PartieRendu{800, 600, 0, 0})},
+      {"de près", 100, 75, 7, 12, 9, CadreDessin({512, 384}, PartieRendu{12800, 9600, 12288, 9216})},
+      {"fraction", 10.4, 7.2, 0, 0, 0, CadreDessin({11, 8}, PartieRendu{10.4, 7.2, 0, 0})},
+      {"trop grande entière", 40000, 30000, 6, 0, 0, std::nullopt},
+      {"niveau hors bornes", 1600, 1200, NIVEAU_MAX + 1, 0, 0, std::nullopt},
+      {"moins d'un pixel", 1600, 1200, -12, 0, 0, std::nullopt},
+      {"taille illisible", 0, 1200, 0, 0, 0, std::nullopt},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    EXPECT_EQ(tuile_rendu(c.l, c.h, c.niveau, c.x, c.y), c.attendue);
+  }
+}
+
+// The tiles of a drawing, side by side, are the drawing made whole, pixel for pixel (but for the
+// rounding of edges): whatever the picture's own box, it is fitted into the whole the same way.
+TEST(RenduSvg, LesTuilesRecomposentLeDessinEntier) {
+  const std::string contenu =
+      R"s(<defs><linearGradient id="g"><stop offset="0" stop-color="#26a"/><stop offset="1" stop-color="#fc3"/>)s"
+      R"s(</linearGradient><pattern id="p" width="20" height="20" patternUnits="userSpaceOnUse">)s"
+      R"s(<circle cx="10" cy="10" r="4" fill="#333"/></pattern></defs>)s"
+      R"s(<rect width="1600" height="1200" fill="url(#g)"/><rect x="900" y="100" width="500" height="900" )s"
+      R"s(fill="url(#p)"/><path d="M100 1100C400 200 700 1300 1500 300" fill="none" stroke="#a10" stroke-width="37"/>)s"
+      R"s(<text x="200" y="600" font-size="160" fill="#fff">Ys</text>)s";
+  struct Cas {
+    const char* nom;
+    std::string svg;
+  };
+  const Cas cas[] = {
+      {"taille et vue", R"(<svg xmlns="http://www.w3.org/2000/svg" width="1600" height="1200" x="9" y="9" )"
+                        R"(viewBox="0 0 1600 1200">)" +
+                            contenu + "</svg>"},
+      {"vue seule, d'autres proportions",
+       R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1600 1600" preserveAspectRatio="xMidYMid meet">)" +
+           contenu + "</svg>"},
+  };
+  Banc b;
+  const RenduSvg rendu(b.reglages());
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    const auto entier = test::lire_png(rendu.dessiner(c.svg, {1600, 1200}).value_or(""));
+    ASSERT_TRUE(entier);
+    std::size_t ecarts = 0;
+    for (std::uint64_t ty = 0; ty < 2; ++ty)
+      for (std::uint64_t tx = 0; tx < 2; ++tx) {
+        const auto cadre = tuile_rendu(1600, 1200, 0, tx, ty);
+        ASSERT_TRUE(cadre);
+        const auto tuile = test::lire_png(rendu.dessiner(c.svg, *cadre).value_or(""));
+        ASSERT_TRUE(tuile);
+        ASSERT_EQ(std::make_pair(tuile->largeur, tuile->hauteur),
+                  std::make_pair(cadre->taille.largeur, cadre->taille.hauteur));
+        const int x0 = static_cast<int>(cadre->partie->x), y0 = static_cast<int>(cadre->partie->y);
+        for (int y = 0; y < tuile->hauteur; ++y)
+          for (int x = 0; x < tuile->largeur; ++x)
+            for (int k = 0; k < 4; ++k)
+              ecarts += std::abs(tuile->pixel(x, y)[k] - entier->pixel(x0 + x, y0 + y)[k]) > 2;
+      }
+    // Edges of shapes may be antialiased a shade apart.
+    EXPECT_LT(ecarts, 1600u * 1200u / 1000u);
+  }
+}
+
+// A tile costs what it shows, whatever the scale: what a filter or a group makes is the tile's
+// size, never the whole drawing's, so that a filtered map or a sheet of noise is drawn close in
+// within the bounds that drawing them whole at that scale would pass a thousand times.
+TEST(RenduSvg, UneTuileCouteCeQuElleMontre) {
+  Banc b;
+  const RenduSvg rendu(b.reglages());
+  struct Cas {
+    const char* nom;
+    std::string svg;
+    double l, h;
+    int niveau;
+  };
+  const Cas cas[] = {
+      {"carte filtrée", test::svg_carte_filtree(), 4096, 3072, 3},
+      {"bruit", test::svg_turbulence(), 4096, 4096, 5},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    const auto cadre = tuile_rendu(c.l, c.h, c.niveau, 10, 7);
+    ASSERT_TRUE(cadre);
+    const auto png = rendu.dessiner(c.svg, *cadre);
+    ASSERT_TRUE(png) << debug_erreur(png.error());
+    EXPECT_EQ(taille_png(*png), std::make_pair(COTE_TUILE, COTE_TUILE));
   }
 }
 

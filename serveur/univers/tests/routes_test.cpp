@@ -593,6 +593,51 @@ TEST(UniversHttp, UnDessinSuitLesOctetsDeSaLigne) {
   }
 }
 
+// Closer in, a screen asks for the tiles of the drawing at its scale: each a PNG of its own size;
+// a tile outside the drawing, of a level past the bounds or of a raster is refused, a query that
+// does not read is the transport's refusal.
+TEST(UniversHttp, LesTuilesDUnDessin) {
+  Essai e;
+  const auto stocker = [&](const std::string& genre, const std::string& octets) {
+    return std::to_string(
+        e.b.inserer("INSERT INTO lore_image (manga_id, genre_image, largeur, hauteur, origine, image) "
+                    "VALUES (?1, ?2, 1600, 1200, 'import', CAST(?3 AS BLOB))",
+                    {test::BaseUnivers::n(e.b.m), genre, octets}));
+  };
+  const auto svg = stocker("image/svg+xml", R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 4 3">)"
+                                            R"(<rect width="4" height="3" fill="#a53"/></svg>)");
+  const auto png = stocker("image/png", PNG);
+  struct Cas {
+    const char* nom;
+    std::string id;
+    std::string requete;
+    int statut;
+    std::pair<int, int> taille = {0, 0};
+  };
+  const Cas cas[] = {
+      {"première", svg, "niveau=0&x=0&y=0", 200, {1024, 1024}},
+      {"coin", svg, "niveau=0&x=1&y=1", 200, {576, 176}},
+      {"de près", svg, "niveau=5&x=40&y=30", 200, {1024, 1024}},
+      {"de loin", svg, "niveau=-2&x=0&y=0", 200, {400, 300}},
+      {"hors du dessin", svg, "niveau=0&x=2&y=0", 422},
+      {"niveau hors bornes", svg, "niveau=99&x=0&y=0", 422},
+      {"raster", png, "niveau=0&x=0&y=0", 422},
+      {"niveau illisible", svg, "niveau=un&x=0&y=0", 400},
+      {"sans x", svg, "niveau=0&y=0", 400},
+      {"x négatif", svg, "niveau=0&x=-1&y=0", 400},
+      {"introuvable", "999999", "niveau=0&x=0&y=0", 404},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    const auto r = e.envoyer("GET", e.b.chemin("/images/" + c.id + "/tuile?" + c.requete), {}, "");
+    EXPECT_EQ(r.statut, c.statut) << r.corps;
+    if (c.statut == 200) {
+      EXPECT_EQ(type_de(r), "image/png");
+      EXPECT_EQ(taille_png(r.corps), c.taille);
+    }
+  }
+}
+
 // A stored SVG is served only as the cleaner writes it, whoever wrote the row: an older version,
 // or another program while Zarn runs. Bytes known to be the cleaner's are served as they are,
 // never cleaned again; one the cleaner refuses is served as the empty drawing.
