@@ -52,6 +52,21 @@ std::string texte(double v) {
 
 bool blanc(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// A length in pixels (96 a inch) when it is absolute: a number, then px, in, cm, mm, pt or pc.
+std::optional<double> longueur_absolue(std::string_view v) {
+  while (!v.empty() && blanc(v.front())) v.remove_prefix(1);
+  while (!v.empty() && blanc(v.back())) v.remove_suffix(1);
+  double n = 0;
+  const auto [fin, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+  if (ec != std::errc{} || !std::isfinite(n) || n <= 0) return std::nullopt;
+  const std::string_view unite(fin, static_cast<std::size_t>(v.data() + v.size() - fin));
+  const std::pair<std::string_view, double> unites[] = {
+      {"", 1}, {"px", 1}, {"in", 96}, {"cm", 96 / 2.54}, {"mm", 96 / 25.4}, {"pt", 96.0 / 72}, {"pc", 16}};
+  for (const auto& [u, k] : unites)
+    if (unite == u) return n * k;
+  return std::nullopt;
+}
+
 // The part at (x, y), `largeur` by `hauteur`, of the picture fitted into a box of `entier_l` by
 // `entier_h`: its root element nested, at the whole size, in one whose view is that part. The
 // library sizes what it makes for the whole document (the surfaces of filters, masks and groups)
@@ -66,6 +81,8 @@ std::optional<std::string> partie(std::string_view svg, double entier_l, double 
   if (!blanc(svg[i]) && svg[i] != '>' && svg[i] != '/') return std::nullopt;
   std::string racine(DEBUT);
   bool vide = false;
+  bool vue = false;
+  std::optional<double> propre_l, propre_h;
   for (;;) {
     while (i < svg.size() && blanc(svg[i])) ++i;
     if (i >= svg.size()) return std::nullopt;
@@ -84,10 +101,18 @@ std::optional<std::string> partie(std::string_view svg, double entier_l, double 
     if (fin == std::string_view::npos) return std::nullopt;
     // Its place and size are the whole box's.
     const auto nom = svg.substr(i, egal - i);
+    const auto valeur = svg.substr(egal + 2, fin - egal - 2);
+    vue = vue || nom == "viewBox";
+    if (nom == "width") propre_l = longueur_absolue(valeur);
+    if (nom == "height") propre_h = longueur_absolue(valeur);
     if (nom != "x" && nom != "y" && nom != "width" && nom != "height")
       racine.append(" ").append(svg.substr(i, fin + 1 - i));
     i = fin + 1;
   }
+  // A document drawn whole is fitted to its box by its own size when it has no view: nested, its
+  // size becomes its view, or it would not be fitted at all.
+  if (!vue && propre_l && propre_h)
+    racine.append(R"( viewBox="0 0 )").append(texte(*propre_l)).append(" ").append(texte(*propre_h)).append("\"");
   std::string document = R"(<svg xmlns="http://www.w3.org/2000/svg" width=")" + std::to_string(largeur) +
                          R"(" height=")" + std::to_string(hauteur) + R"(" viewBox=")" + texte(x) + " " + texte(y) +
                          " " + std::to_string(largeur) + " " + std::to_string(hauteur) +

@@ -111,8 +111,9 @@ std::optional<CadreDessin> tuile_rendu(double largeur, double hauteur, int nivea
   if (niveau < NIVEAU_MIN || niveau > NIVEAU_MAX || !std::isfinite(largeur) || !std::isfinite(hauteur) ||
       largeur <= 0 || hauteur <= 0)
     return std::nullopt;
-  const double l = std::ldexp(largeur, niveau);
-  const double h = std::ldexp(hauteur, niveau);
+  const double echelle = std::exp2(static_cast<double>(niveau) / NIVEAUX_PAR_OCTAVE);
+  const double l = largeur * echelle;
+  const double h = hauteur * echelle;
   if (l < 1 || h < 1 || l > COTE_ENTIER_MAX || h > COTE_ENTIER_MAX) return std::nullopt;
   // Compared as numbers of tiles first: a tile number of any size never overflows.
   if (x > static_cast<std::uint64_t>(l / COTE_TUILE) || y > static_cast<std::uint64_t>(h / COTE_TUILE))

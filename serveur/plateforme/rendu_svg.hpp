@@ -43,13 +43,16 @@ inline constexpr int COTE_RENDU_MAX = 4096;
 // this size, a large harmless one is not.
 inline constexpr int COTE_TRAVAIL = 1600;
 // The side of a tile: a tile costs the reading of the whole picture (most of a second for a map
-// of a few megabytes) and 4 MiB of pixels in the page.
-inline constexpr int COTE_TUILE = 1024;
+// of a few megabytes), and the page holds the tiles in view, 1 MiB of pixels each.
+inline constexpr int COTE_TUILE = 512;
 // The whole picture's side at a tile's scale, within what the drawing library places exactly.
 inline constexpr double COTE_ENTIER_MAX = 1 << 21;
-// Tiles are drawn at the picture's size times 2^niveau.
-inline constexpr int NIVEAU_MIN = -16;
-inline constexpr int NIVEAU_MAX = 16;
+// Tiles are drawn at the picture's size times 2^(niveau / NIVEAUX_PAR_OCTAVE): a screen takes the
+// first level as fine as its pixels, and steps of a quarter of an octave keep what it holds within
+// a fifth of what it shows, along each side.
+inline constexpr int NIVEAUX_PAR_OCTAVE = 4;
+inline constexpr int NIVEAU_MIN = -16 * NIVEAUX_PAR_OCTAVE;
+inline constexpr int NIVEAU_MAX = 16 * NIVEAUX_PAR_OCTAVE;
 
 struct TailleRendu {
   int largeur = 0;
@@ -81,7 +84,7 @@ struct CadreDessin {
 };
 
 // Tile (x, y), COTE_TUILE pixels square (less at the right and bottom edges), of the picture drawn
-// at its size (`largeur` by `hauteur`) times 2^niveau. Nothing when the level is out of range, the
+// at its size (`largeur` by `hauteur`) times the level's scale. Nothing when the level is out of range, the
 // whole drawing would pass COTE_ENTIER_MAX, or the tile lies outside it.
 std::optional<CadreDessin> tuile_rendu(double largeur, double hauteur, int niveau, std::uint64_t x, std::uint64_t y);
 

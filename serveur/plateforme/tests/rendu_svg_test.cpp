@@ -164,7 +164,8 @@ TEST(TailleRendu, ProportionsEtBornes) {
 }
 
 // A drawing too large to make whole is cut into tiles of COTE_TUILE pixels, those of the right and
-// bottom edges narrower; a level that would pass the bound, or a tile outside, is none.
+// bottom edges narrower, at levels a quarter of an octave apart; a level that would pass the
+// bound, or a tile outside, is none.
 TEST(TuileRendu, DecoupageEtBornes) {
   struct Cas {
     const char* nom;
@@ -173,20 +174,25 @@ TEST(TuileRendu, DecoupageEtBornes) {
     std::uint64_t x, y;
     std::optional<CadreDessin> attendue;
   };
+  const double racine = std::exp2(0.5);
   const Cas cas[] = {
-      {"première", 1600, 1200, 0, 0, 0, CadreDessin({1024, 1024}, PartieRendu{1600, 1200, 0, 0})},
-      {"coin", 1600, 1200, 0, 1, 1, CadreDessin({576, 176}, PartieRendu{1600, 1200, 1024, 1024})},
-      {"au-delà", 1600, 1200, 0, 2, 0, std::nullopt},
-      {"plus bas", 1600, 1200, 0, 0, 2, std::nullopt},
+      {"première", 1600, 1200, 0, 0, 0, CadreDessin({512, 512}, PartieRendu{1600, 1200, 0, 0})},
+      {"coin", 1600, 1200, 0, 3, 2, CadreDessin({64, 176}, PartieRendu{1600, 1200, 1536, 1024})},
+      {"au-delà", 1600, 1200, 0, 4, 0, std::nullopt},
+      {"plus bas", 1600, 1200, 0, 0, 3, std::nullopt},
       {"loin", 1600, 1200, 0, ~std::uint64_t{0}, 0, std::nullopt},
-      {"réduite", 1600, 1200, -1, 0, 0, CadreDessin({800, 600}, PartieRendu{800, 600, 0, 0})},
-      {"de près", 100, 75, 7, 12, 9, CadreDessin({512, 384}, PartieRendu{12800, 9600, 12288, 9216})},
+      {"au quart", 1600, 1200, -8, 0, 0, CadreDessin({400, 300}, PartieRendu{400, 300, 0, 0})},
+      {"un quart d'octave au-dessus", 1600, 1200, 1 * NIVEAUX_PAR_OCTAVE / 2, 4, 3,
+       CadreDessin({215, 162}, PartieRendu{1600 * racine, 1200 * racine, 2048, 1536})},
+      {"de près", 100, 75, 7 * NIVEAUX_PAR_OCTAVE, 24, 18,
+       CadreDessin({512, 384}, PartieRendu{12800, 9600, 12288, 9216})},
       {"fraction", 10.4, 7.2, 0, 0, 0, CadreDessin({11, 8}, PartieRendu{10.4, 7.2, 0, 0})},
-      {"trop grande entière", 40000, 30000, 6, 0, 0, std::nullopt},
+      {"trop grande entière", 40000, 30000, 6 * NIVEAUX_PAR_OCTAVE, 0, 0, std::nullopt},
       {"niveau hors bornes", 1600, 1200, NIVEAU_MAX + 1, 0, 0, std::nullopt},
-      {"moins d'un pixel", 1600, 1200, -12, 0, 0, std::nullopt},
+      {"moins d'un pixel", 1600, 1200, -12 * NIVEAUX_PAR_OCTAVE, 0, 0, std::nullopt},
       {"taille illisible", 0, 1200, 0, 0, 0, std::nullopt},
   };
+
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
     EXPECT_EQ(tuile_rendu(c.l, c.h, c.niveau, c.x, c.y), c.attendue);
@@ -194,7 +200,8 @@ TEST(TuileRendu, DecoupageEtBornes) {
 }
 
 // The tiles of a drawing, side by side, are the drawing made whole, pixel for pixel (but for the
-// rounding of edges): whatever the picture's own box, it is fitted into the whole the same way.
+// rounding of edges): whatever the picture's own box (a view, a size in other units without one),
+// it is fitted into the whole the same way.
 TEST(RenduSvg, LesTuilesRecomposentLeDessinEntier) {
   const std::string contenu =
       R"s(<defs><linearGradient id="g"><stop offset="0" stop-color="#26a"/><stop offset="1" stop-color="#fc3"/>)s"
@@ -214,30 +221,36 @@ TEST(RenduSvg, LesTuilesRecomposentLeDessinEntier) {
       {"vue seule, d'autres proportions",
        R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1600 1600" preserveAspectRatio="xMidYMid meet">)" +
            contenu + "</svg>"},
+      {"taille seule, en pouces",
+       R"(<svg xmlns="http://www.w3.org/2000/svg" width="16.6667in" height="12.5in">)" + contenu + "</svg>"},
   };
   Banc b;
   const RenduSvg rendu(b.reglages());
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
-    const auto entier = test::lire_png(rendu.dessiner(c.svg, {1600, 1200}).value_or(""));
+    // Half its size: the tiles' scale is not the picture's own.
+    const int moitie = -NIVEAUX_PAR_OCTAVE;
+    const auto entier = test::lire_png(rendu.dessiner(c.svg, {800, 600}).value_or(""));
     ASSERT_TRUE(entier);
     std::size_t ecarts = 0;
-    for (std::uint64_t ty = 0; ty < 2; ++ty)
-      for (std::uint64_t tx = 0; tx < 2; ++tx) {
-        const auto cadre = tuile_rendu(1600, 1200, 0, tx, ty);
-        ASSERT_TRUE(cadre);
+    std::size_t pixels = 0;
+    for (std::uint64_t ty = 0; tuile_rendu(1600, 1200, moitie, 0, ty); ++ty)
+      for (std::uint64_t tx = 0; tuile_rendu(1600, 1200, moitie, tx, ty); ++tx) {
+        const auto cadre = tuile_rendu(1600, 1200, moitie, tx, ty);
         const auto tuile = test::lire_png(rendu.dessiner(c.svg, *cadre).value_or(""));
         ASSERT_TRUE(tuile);
         ASSERT_EQ(std::make_pair(tuile->largeur, tuile->hauteur),
                   std::make_pair(cadre->taille.largeur, cadre->taille.hauteur));
         const int x0 = static_cast<int>(cadre->partie->x), y0 = static_cast<int>(cadre->partie->y);
+        pixels += static_cast<std::size_t>(tuile->largeur) * tuile->hauteur;
         for (int y = 0; y < tuile->hauteur; ++y)
           for (int x = 0; x < tuile->largeur; ++x)
             for (int k = 0; k < 4; ++k)
               ecarts += std::abs(tuile->pixel(x, y)[k] - entier->pixel(x0 + x, y0 + y)[k]) > 2;
       }
+    EXPECT_EQ(pixels, 800u * 600u);
     // Edges of shapes may be antialiased a shade apart.
-    EXPECT_LT(ecarts, 1600u * 1200u / 1000u);
+    EXPECT_LT(ecarts, 800u * 600u / 1000u);
   }
 }
 
@@ -254,8 +267,8 @@ TEST(RenduSvg, UneTuileCouteCeQuElleMontre) {
     int niveau;
   };
   const Cas cas[] = {
-      {"carte filtrée", test::svg_carte_filtree(), 4096, 3072, 3},
-      {"bruit", test::svg_turbulence(), 4096, 4096, 5},
+      {"carte filtrée", test::svg_carte_filtree(), 4096, 3072, 3 * NIVEAUX_PAR_OCTAVE},
+      {"bruit", test::svg_turbulence(), 4096, 4096, 5 * NIVEAUX_PAR_OCTAVE},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);

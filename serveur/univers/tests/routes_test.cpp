@@ -615,12 +615,12 @@ TEST(UniversHttp, LesTuilesDUnDessin) {
     std::pair<int, int> taille = {0, 0};
   };
   const Cas cas[] = {
-      {"première", svg, "niveau=0&x=0&y=0", 200, {1024, 1024}},
-      {"coin", svg, "niveau=0&x=1&y=1", 200, {576, 176}},
-      {"de près", svg, "niveau=5&x=40&y=30", 200, {1024, 1024}},
-      {"de loin", svg, "niveau=-2&x=0&y=0", 200, {400, 300}},
-      {"hors du dessin", svg, "niveau=0&x=2&y=0", 422},
-      {"niveau hors bornes", svg, "niveau=99&x=0&y=0", 422},
+      {"première", svg, "niveau=0&x=0&y=0", 200, {512, 512}},
+      {"coin", svg, "niveau=0&x=3&y=2", 200, {64, 176}},
+      {"de près", svg, "niveau=20&x=80&y=60", 200, {512, 512}},
+      {"de loin", svg, "niveau=-8&x=0&y=0", 200, {400, 300}},
+      {"hors du dessin", svg, "niveau=0&x=4&y=0", 422},
+      {"niveau hors bornes", svg, "niveau=999&x=0&y=0", 422},
       {"raster", png, "niveau=0&x=0&y=0", 422},
       {"niveau illisible", svg, "niveau=un&x=0&y=0", 400},
       {"sans x", svg, "niveau=0&y=0", 400},
