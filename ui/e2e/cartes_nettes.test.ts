@@ -188,7 +188,7 @@ async function page_carte(navigateur: Browser, s: Serveur, m: string, carte: Car
       await expect.poll(async () => (await finesse(page)).finesse, { timeout: ATTENTE }).toBeGreaterThanOrEqual(1);
       const { tuiles } = await finesse(page);
       const juste = await accord(page);
-      expect(juste, `${carte.nom} : les tuiles ne montrent pas l'image`).toBeGreaterThanOrEqual(0.6);
+      expect(juste, `${carte.nom} : les tuiles ne montrent pas l'image`).toBeGreaterThanOrEqual(0.6);
       const ms = Date.now() - debut;
       if (capture) await capturer(page, 'cartes_nettes', capture);
       return { pic: (await memoire_page(navigateur, page, autres)).pic, ms, tuiles, accord: juste };
@@ -215,7 +215,7 @@ describe('SVG maps drawn for what the screen shows', () => {
             densite === 1 && carte.largeur !== 4096 ? `${carte.largeur}-${zoom === 'défaut' ? 'entiere' : 'de-pres'}` : undefined;
           const mesure = await page_carte(navigateur, zarn, m, carte, densite, zoom, capture);
           console.log(
-            `${carte.nom}, ${densite}×, zoom ${zoom} : ${mesure.tuiles} tuiles (accord ${mesure.accord.toFixed(2)}), ` +
+            `${carte.nom}, ${densite}×, zoom ${zoom} : ${mesure.tuiles} tuiles (accord ${mesure.accord.toFixed(2)}), ` +
               `pic ${(mesure.pic / MIO).toFixed(0)} Mio, nette en ${(mesure.ms / 1000).toFixed(1)} s`,
           );
           expect(mesure.pic, `${carte.nom}, ${densite}×, zoom ${zoom}`).toBeLessThan(BUDGET_PAGE);

@@ -22,6 +22,8 @@ export interface SourceTuiles {
 const EN_MEME_TEMPS = 3;
 // Tiles kept past those in view, so that going back costs nothing.
 const GARDEES = 40;
+// A tile not drawn this time is asked again after this.
+const REESSAI_MS = 3000;
 
 interface Entree {
   tuile: Tuile;
@@ -65,6 +67,8 @@ export function CoucheTuiles(props: {
     poser_precedent(null);
     toucher();
   };
+  let relance: number | undefined;
+  onCleanup(() => clearTimeout(relance));
   onCleanup(vider);
   // The tiles kept are those of one picture.
   let image_des_tuiles = '';
@@ -116,9 +120,13 @@ export function CoucheTuiles(props: {
         }
         e.arret = null;
         if (r.ok) e.url = r.valeur;
-        // A drawing not finished this time is asked again when the view next rests; one that
-        // cannot be made leaves the whole drawing showing there.
-        else if (r.erreur.code === 'dessin_interrompu') entrees.delete(cle);
+        // A drawing not finished this time (the server busy, say) is asked again in a moment;
+        // one that cannot be made leaves the whole drawing showing there.
+        else if (r.erreur.code === 'dessin_interrompu') {
+          entrees.delete(cle);
+          clearTimeout(relance);
+          relance = window.setTimeout(lancer, REESSAI_MS);
+        }
         toucher();
         elaguer();
         lancer();
