@@ -37,10 +37,10 @@ inline constexpr std::string_view DOSSIER_RENDUS = "rendus";
 // The long side of the largest drawing: 64 MiB of pixels in the child and in the page that shows
 // it, whatever size the picture says it has.
 inline constexpr int COTE_RENDU_MAX = 4096;
-// The size at which a picture must draw within the bounds to be taken in, and at which the map's
-// screen shows it whole: a map as authors draw them. The screen draws the parts it shows closer
-// in tiles (below), each within the same bounds: a hostile picture is stopped by its bounds at
-// this size, a large harmless one is not.
+// The size at which a picture must draw within the bounds to be taken in (a map as authors draw
+// them), and at which the screens that work on the whole picture ask for it. The map's screen
+// draws what it shows closer in by tiles (below), each within the same bounds: a hostile picture
+// is stopped by its bounds at this size, a large harmless one is not.
 inline constexpr int COTE_TRAVAIL = 1600;
 // The side of a tile: a tile costs the reading of the whole picture (most of a second for a map
 // of a few megabytes), and the page holds the tiles in view, 1 MiB of pixels each.
@@ -84,8 +84,8 @@ struct CadreDessin {
 };
 
 // Tile (x, y), COTE_TUILE pixels square (less at the right and bottom edges), of the picture drawn
-// at its size (`largeur` by `hauteur`) times the level's scale. Nothing when the level is out of range, the
-// whole drawing would pass COTE_ENTIER_MAX, or the tile lies outside it.
+// at its size (`largeur` by `hauteur`) times the level's scale. Nothing when the level is out of
+// range, the whole drawing would pass COTE_ENTIER_MAX, or the tile lies outside it.
 std::optional<CadreDessin> tuile_rendu(double largeur, double hauteur, int niveau, std::uint64_t x, std::uint64_t y);
 
 struct ReglagesRendu {

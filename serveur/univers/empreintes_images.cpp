@@ -39,7 +39,9 @@ constexpr const char* SQL_LIGNE =
 constexpr const char* SQL_LIGNE_SANS_CLES =
     "SELECT largeur, hauteur, NULL FROM main.lore_image WHERE id = ?1 AND manga_id = ?2";
 constexpr const char* SQL_OCTETS = "SELECT image FROM main.lore_image WHERE id = ?1 AND manga_id = ?2";
-constexpr const char* SQL_GARDER = "INSERT OR REPLACE INTO temp.zarn_empreinte_image (id, empreinte) VALUES (?1, ?2)";
+constexpr const char* SQL_GARDER =
+    "INSERT INTO temp.zarn_empreinte_image (id, empreinte) VALUES (?1, ?2)\n"
+    "  ON CONFLICT (id) DO UPDATE SET empreinte = excluded.empreinte";
 constexpr const char* SQL_CLE = "SELECT empreinte FROM temp.zarn_empreinte_image WHERE id = ?1";
 
 // Whether the kept keys are there and hold for the file as this connection sees it now (those of
