@@ -3,7 +3,9 @@
 // during them. Measured twice on the same picture: served as stored (known as the cleaner's
 // writing since its import), then cleaned again at every read, as a row another program wrote
 // would be if the studio could keep no mark of it (what every read did before reads served known
-// pictures as they are).
+// pictures as they are). Then the drawing the screens get (the kept PNG), beside a stored raster
+// of the same weight that the same route serves as stored: the drawing's key is kept with the
+// row, so that a drawn picture costs no read of its bytes.
 // Needs build/app/zarn (or ZARN_BINAIRE_DIR). Usage: lecture_image_svg
 #include <algorithm>
 #include <chrono>
@@ -45,7 +47,7 @@ std::string image_40_mio() {
 
 std::string lire(const ZarnLance& z, const std::string& chemin, std::size_t attendu) {
   auto r = z.envoyer("GET", chemin);
-  if (r.statut != 200 || r.corps.size() != attendu)
+  if (r.statut != 200 || (attendu && r.corps.size() != attendu))
     echouer("lecture : " + std::to_string(r.statut) + ", " + std::to_string(r.corps.size()) + " octets");
   return std::move(r.corps);
 }
@@ -89,6 +91,12 @@ int main() {
     id = z.json_de("GET", univers)["images"][0]["id"].get<std::int64_t>();
     chemin = univers + "/images/" + std::to_string(id);
     mesurer("servie telle quelle", z, chemin, image.size());
+    // Drawn once here: what follows reads the kept drawing.
+    lire(z, chemin + "/rendu?cote=2048", 0);
+    mesurer("son dessin (gardé)", z, chemin + "/rendu?cote=2048", 0);
+    if (!z.image_monde(manga, "Raster", image.size())) echouer("import du raster");
+    const auto raster = z.json_de("GET", univers)["images"][1]["id"].get<std::int64_t>();
+    mesurer("un raster du même poids", z, univers + "/images/" + std::to_string(raster) + "/rendu", image.size());
   }
   {
     // Zarn is stopped: its drawings' folder becomes a file, so that it keeps no mark at all.

@@ -1,6 +1,8 @@
 // The SVG renderer and the cleaner measured on the tests' pictures, with the studio's own bounds:
 //  - an ordinary drawn map through the import's preparation (cleaned, then drawn at the map's
 //    size by the child, the drawing kept), the median of five on a fresh drawings' folder each;
+//  - maps drawn for the screen: whole at the working size and at their own, and one tile at
+//    several scales;
 //  - every picture of the tables drawn by the child at 1600x1200 and at the bound (4096 px): what
 //    became of it, its CPU and wall time, its peak memory;
 //  - the cleaner's peak memory for 40 MiB pictures of several shapes, against their weight.
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -32,13 +35,15 @@ constexpr std::size_t QUARANTE_MIO = std::size_t{40} << 20;
 
 const char* issue(const tl::expected<IssueEnfant, EchecEnfant>& r) {
   if (r) return "dessinée";
-  switch (r.error()) {
-    case EchecEnfant::Lancement: return "non lancée";
-    case EchecEnfant::Delai: return "délai";
-    case EchecEnfant::Arret: return "arrêt";
-    case EchecEnfant::SortieTrop: return "sortie trop lourde";
-    case EchecEnfant::Interrompu: return "bornes (mémoire ou CPU)";
-    case EchecEnfant::Statut: return "refusée par le moteur";
+  switch (r.error().fin) {
+    case FinEnfant::Lancement: return "non lancée";
+    case FinEnfant::Delai: return "délai";
+    case FinEnfant::Arret: return "arrêt";
+    case FinEnfant::SortieTrop: return "sortie trop lourde";
+    case FinEnfant::Processeur: return "borne de CPU";
+    case FinEnfant::Plantage: return "plantage ou mémoire";
+    case FinEnfant::Signal: return "signal d'ailleurs";
+    case FinEnfant::Statut: return "refusée par le moteur";
   }
   return "?";
 }
@@ -93,6 +98,46 @@ void dessiner_tables() {
   }
 }
 
+// Maps drawn for the screen: whole at the working size (what the import checks) and at their own
+// size (what the import once asked), then one tile near the middle at their own size, 4 and 32
+// times it: what each costs the child.
+void dessiner_tuiles() {
+  const auto reglages = reglages_rendu_du_programme();
+  const std::pair<const char*, std::string> cartes[] = {
+      {"carte dessinée 1600 × 1200", test::svg_carte_dessinee()},
+      {"carte filtrée 4096 × 3072", test::svg_carte_filtree()},
+      {"bruit 4096 × 4096", test::svg_turbulence()},
+  };
+  const std::pair<double, double> tailles[] = {{1600, 1200}, {4096, 3072}, {4096, 4096}};
+  std::printf("tuiles de %d pixels de côté\n", COTE_TUILE);
+  for (std::size_t k = 0; k < std::size(cartes); ++k) {
+    const auto& [nom, svg] = cartes[k];
+    const auto [l, h] = tailles[k];
+    const auto propre = assainir_svg(svg);
+    if (!propre) continue;
+    const auto mesurer = [&](const std::string& quoi, const CadreDessin& cadre) {
+      std::vector<std::string> arguments{std::to_string(::getpid()), std::to_string(cadre.taille.largeur),
+                                         std::to_string(cadre.taille.hauteur)};
+      if (const auto& p = cadre.partie)
+        for (const double v : {p->largeur, p->hauteur, p->x, p->y}) arguments.push_back(std::to_string(v));
+      DepensesEnfant d;
+      const auto r = executer_enfant(reglages.programme, arguments, *propre, reglages.bornes, {}, &d);
+      std::printf("%-28s %-30s %-24s CPU %6.2f s, %6.2f s, pic %6.1f Mo\n", nom, quoi.c_str(), issue(r), d.processeur,
+                  d.duree, d.memoire_max / 1e6);
+      std::fflush(stdout);
+    };
+    mesurer("entière, taille de travail", taille_rendu(l, h, COTE_TRAVAIL));
+    mesurer("entière, sa taille", taille_rendu(l, h, static_cast<int>(std::max(l, h))));
+    for (const int octaves : {0, 2, 5}) {
+      const int niveau = octaves * NIVEAUX_PAR_OCTAVE;
+      const double echelle = std::exp2(octaves);
+      const auto milieu = [&](double cote) { return static_cast<std::uint64_t>(cote * echelle / 2 / COTE_TUILE); };
+      if (const auto tuile = tuile_rendu(l, h, niveau, milieu(l), milieu(h)))
+        mesurer("tuile à " + std::to_string(static_cast<int>(echelle)) + " fois sa taille", *tuile);
+    }
+  }
+}
+
 void memoire_du_nettoyage() {
   const std::string debut = R"(<svg xmlns="http://www.w3.org/2000/svg">)", fin = "</svg>";
   const auto remplir = [&](const std::string& ouverture, const std::string& motif, const std::string& fermeture) {
@@ -127,6 +172,7 @@ void memoire_du_nettoyage() {
 
 int main() {
   importer_carte();
+  dessiner_tuiles();
   dessiner_tables();
   memoire_du_nettoyage();
   return 0;

@@ -1,7 +1,12 @@
 #pragma once
-// The head of a PNG image of the given size (signature and IHDR), enough for readers of the size.
+// PNG images for tests: the head of one of a given size (signature and IHDR), enough for readers
+// of the size; and the pixels of one as the renderer writes them (8 bits, RGB or RGBA, not
+// interlaced), to compare drawings.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace zarn::test {
 
@@ -12,5 +17,17 @@ inline std::string entete_png(std::uint32_t largeur, std::uint32_t hauteur) {
     for (int d = 24; d >= 0; d -= 8) s += static_cast<char>((v >> d) & 255);
   return s + std::string(5, '\0');
 }
+
+struct ImagePng {
+  int largeur = 0;
+  int hauteur = 0;
+  std::vector<std::uint8_t> rgba;  // row after row, four bytes a pixel
+  const std::uint8_t* pixel(int x, int y) const {
+    return rgba.data() + (static_cast<std::size_t>(y) * largeur + x) * 4;
+  }
+};
+
+// Nothing when the bytes are no PNG of that kind.
+std::optional<ImagePng> lire_png(std::string_view octets);
 
 }  // namespace zarn::test

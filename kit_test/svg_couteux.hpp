@@ -4,6 +4,7 @@
 // and filters over the whole picture, a raster picture carried inside; and a drawn map as a real
 // one is, which must stay accepted.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,47 @@ inline std::string svg_carte_dessinee(int points = 100'000, int lieux = 2'000, i
            "\" font-size=\"9\">Bourg " + std::to_string(i) + "</text>";
   }
   return svg + "</svg>";
+}
+
+// A harmless map that says it is large: 4096 by 3072, four groups of 330 triangles, each group
+// with its shadow and a soft glow (some 77 KB). Whole at its size it costs more than the renderer's
+// CPU bound; at a map's working size, a few seconds; a tile of it at any scale, a second or two.
+inline std::string svg_carte_filtree() {
+  std::string svg =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="4096" height="3072" viewBox="0 0 4096 3072"><defs>)";
+  for (int k = 0; k < 4; ++k)
+    svg += "<filter id=\"f" + std::to_string(k) + R"("><feGaussianBlur in="SourceAlpha" stdDeviation=")" +
+           std::to_string(6 + 2 * k) +
+           R"("/><feOffset dx="6" dy="6" result="o"/><feGaussianBlur in="SourceGraphic" stdDeviation="3" result="g"/>)"
+           R"(<feComposite in="g" in2="SourceGraphic" operator="arithmetic" k1="0" k2="0.5" k3="0.5" k4="0")"
+           R"( result="d"/><feMerge><feMergeNode in="o"/><feMergeNode in="d"/></feMerge></filter>)";
+  svg += R"(</defs><rect width="4096" height="3072" fill="#cde"/>)";
+  std::uint32_t hasard = 1;
+  const auto tirer = [&](int n) {
+    hasard = hasard * 1664525u + 1013904223u;
+    return static_cast<int>((hasard >> 8) % static_cast<std::uint32_t>(n));
+  };
+  for (int k = 0; k < 4; ++k) {
+    svg += "<g filter=\"url(#f" + std::to_string(k) + ")\">";
+    for (int i = 0; i < 330; ++i) {
+      svg += "<path d=\"M" + std::to_string(tirer(4096)) + " " + std::to_string(tirer(3072)) + " l" +
+             std::to_string(tirer(600) - 300) + " " + std::to_string(tirer(600) - 300) + " l" +
+             std::to_string(tirer(600) - 300) + " " + std::to_string(tirer(600) - 300) + " z\" fill=\"#";
+      char couleur[8];
+      std::snprintf(couleur, sizeof couleur, "%06x", static_cast<unsigned>(tirer(0xffffff)));
+      svg += std::string(couleur) + "\"/>";
+    }
+    svg += "</g>";
+  }
+  return svg + "</svg>";
+}
+
+// A few hundred bytes that say 4096 by 4096 and fill it with noise: drawn whole, a 4096² raster.
+inline std::string svg_turbulence() {
+  return R"s(<svg xmlns="http://www.w3.org/2000/svg" width="4096" height="4096"><filter id="t" x="0" y="0" )s"
+         R"s(width="1" height="1"><feTurbulence baseFrequency="0.01" numOctaves="8" seed="7"/></filter>)s"
+         R"s(<rect width="4096" height="4096" filter="url(#t)"/><circle cx="2048" cy="2048" r="900" )s"
+         R"s(fill="none" stroke="#fff" stroke-width="40"/></svg>)s";
 }
 
 // Named pictures that take a browser gigabytes to draw, or much longer than a page may wait.

@@ -55,9 +55,9 @@ ZarnLance::ZarnLance(VariablesZarn v, int signal)
   adresse = lancer_zarn(processus, donnees, variables);
 }
 
-ZarnLance::ZarnLance(std::filesystem::path d, VariablesZarn v, int signal)
-    : donnees(std::move(d)), signal_arret(signal), variables(std::move(v)) {
-  adresse = lancer_zarn(processus, donnees, variables);
+ZarnLance::ZarnLance(std::filesystem::path d, VariablesZarn v, int signal, std::filesystem::path p)
+    : donnees(std::move(d)), signal_arret(signal), programme(std::move(p)), variables(std::move(v)) {
+  adresse = lancer_zarn(processus, donnees, variables, programme);
 }
 
 ZarnLance::~ZarnLance() { arreter(signal_arret); }
@@ -79,7 +79,7 @@ void ZarnLance::arreter(int signal) {
 void ZarnLance::relancer(int signal, const VariablesZarn& changees) {
   arreter(signal);
   for (const auto& [nom, valeur] : changees) variables[nom] = valeur;
-  adresse = lancer_zarn(processus, donnees, variables);
+  adresse = lancer_zarn(processus, donnees, variables, programme);
 }
 
 ReponseTest ZarnLance::envoyer(std::string methode, std::string cible, std::string corps, bool session) const {

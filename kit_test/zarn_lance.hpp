@@ -54,7 +54,9 @@ AdresseDepart lancer_zarn(std::optional<Processus>& processus, const std::filesy
 // vault or the disk.
 struct ZarnLance {
   explicit ZarnLance(VariablesZarn variables = {}, int signal_arret = SIGTERM);
-  ZarnLance(std::filesystem::path donnees, VariablesZarn variables, int signal_arret = SIGTERM);
+  // `programme`: another copy of zarn, or what starts it (lancer_zarn).
+  ZarnLance(std::filesystem::path donnees, VariablesZarn variables, int signal_arret = SIGTERM,
+            std::filesystem::path programme = binaire_zarn());
   ~ZarnLance();
   ZarnLance(const ZarnLance&) = delete;
   ZarnLance& operator=(const ZarnLance&) = delete;
@@ -82,6 +84,7 @@ struct ZarnLance {
   std::optional<RepertoireTemporaire> temporaire;
   std::filesystem::path donnees;
   int signal_arret;
+  std::filesystem::path programme = binaire_zarn();
   VariablesZarn variables;  // as given, environnement_zarn's left out
   std::optional<Processus> processus;
   AdresseDepart adresse;

@@ -64,21 +64,31 @@ class Enfant {
     } while (r < 0 && errno == EINTR);
     attendu_ = true;
     if (r != pid_) return std::nullopt;
+    const auto secondes = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    processeur_ = secondes(usage.ru_utime) + secondes(usage.ru_stime);
     if (depenses_) {
-      const auto secondes = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
       depenses_->memoire_max = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
-      depenses_->processeur = secondes(usage.ru_utime) + secondes(usage.ru_stime);
+      depenses_->processeur = processeur_;
       depenses_->duree = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut_).count();
     }
     return statut;
   }
+  // CPU seconds it spent, once reaped.
+  double processeur() const { return processeur_; }
 
  private:
   pid_t pid_;
   DepensesEnfant* depenses_;
   std::chrono::steady_clock::time_point debut_;
   bool attendu_ = false;
+  double processeur_ = 0;
 };
+
+// The signals of a fault of the child's own: a crash, an abort (a library that cannot allocate
+// under the memory bound aborts), a bad instruction.
+bool signal_de_faute(int s) {
+  return s == SIGSEGV || s == SIGBUS || s == SIGILL || s == SIGFPE || s == SIGABRT || s == SIGTRAP || s == SIGSYS;
+}
 
 bool limiter(pid_t pid, int ressource, std::uint64_t souple, std::uint64_t dure) {
   const rlimit r{static_cast<rlim_t>(souple), static_cast<rlim_t>(dure)};
@@ -93,10 +103,10 @@ tl::expected<IssueEnfant, EchecEnfant> executer_enfant(const std::filesystem::pa
                                                        const std::function<bool()>& continuer,
                                                        DepensesEnfant* depenses) {
   using horloge = std::chrono::steady_clock;
-  const auto echec = [](EchecEnfant e) { return tl::unexpected(e); };
+  const auto echec = [](FinEnfant fin, int valeur = 0) { return tl::unexpected(EchecEnfant{fin, valeur}); };
   const auto echeance = horloge::now() + bornes.delai;
   int paire[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, paire) != 0) return echec(EchecEnfant::Lancement);
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, paire) != 0) return echec(FinEnfant::Lancement);
   Descripteur canal(paire[0]);
   std::optional<pid_t> pid;
   {
@@ -105,14 +115,14 @@ tl::expected<IssueEnfant, EchecEnfant> executer_enfant(const std::filesystem::pa
     char* aucune[] = {nullptr};
     pid = lancer_enfant(programme, arguments, cote_enfant.fd(), cote_enfant.fd(), aucune);
   }
-  if (!pid) return echec(EchecEnfant::Lancement);
+  if (!pid) return echec(FinEnfant::Lancement);
   Enfant enfant(*pid, depenses);
   // The child reads its whole input before it works on it, and the input only starts once these
   // bounds hold. No core file for a crash, no file written at all.
   const auto cpu = static_cast<std::uint64_t>(bornes.processeur.count());
   if (!limiter(*pid, RLIMIT_AS, bornes.memoire, bornes.memoire) || !limiter(*pid, RLIMIT_CPU, cpu, cpu + 1) ||
       !limiter(*pid, RLIMIT_CORE, 0, 0) || !limiter(*pid, RLIMIT_FSIZE, 0, 0))
-    return echec(EchecEnfant::Lancement);
+    return echec(FinEnfant::Lancement);
   Descripteur fin_enfant(static_cast<int>(::syscall(SYS_pidfd_open, *pid, 0)));
   ::fcntl(canal.fd(), F_SETFL, ::fcntl(canal.fd(), F_GETFL) | O_NONBLOCK);
 
@@ -130,19 +140,19 @@ tl::expected<IssueEnfant, EchecEnfant> executer_enfant(const std::filesystem::pa
   std::vector<char> tampon(1 << 16);
   while (!fin_sortie || !termine) {
     const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(echeance - horloge::now()).count();
-    if (reste <= 0) return echec(EchecEnfant::Delai);
+    if (reste <= 0) return echec(FinEnfant::Delai);
     pollfd attente[2] = {{fin_sortie ? -1 : canal.fd(), static_cast<short>(POLLIN | (ecriture ? POLLOUT : 0)), 0},
                          {termine ? -1 : fin_enfant.fd(), POLLIN, 0}};
     const int n = ::poll(attente, 2, static_cast<int>(std::min<long long>(reste, ATTENTE_QUESTION_MS)));
-    if (n < 0 && errno != EINTR) return echec(EchecEnfant::Lancement);
-    if (continuer && !continuer()) return echec(EchecEnfant::Arret);
+    if (n < 0 && errno != EINTR) return echec(FinEnfant::Lancement);
+    if (continuer && !continuer()) return echec(FinEnfant::Arret);
     if (n <= 0) continue;
     if (attente[0].revents & (POLLIN | POLLHUP | POLLERR)) {
       for (;;) {
         const ssize_t r = ::recv(canal.fd(), tampon.data(), tampon.size(), 0);
         if (r > 0) {
           issue.sortie.append(tampon.data(), static_cast<std::size_t>(r));
-          if (issue.sortie.size() > bornes.sortie_max) return echec(EchecEnfant::SortieTrop);
+          if (issue.sortie.size() > bornes.sortie_max) return echec(FinEnfant::SortieTrop);
           continue;
         }
         if (r < 0 && errno == EINTR) continue;
@@ -161,8 +171,17 @@ tl::expected<IssueEnfant, EchecEnfant> executer_enfant(const std::filesystem::pa
     if (attente[1].revents & POLLIN) termine = true;
   }
   const auto statut = enfant.attendre();
-  if (!statut || WIFSIGNALED(*statut)) return echec(EchecEnfant::Interrompu);
-  if (!WIFEXITED(*statut) || WEXITSTATUS(*statut) != 0) return echec(EchecEnfant::Statut);
+  if (!statut) return echec(FinEnfant::Signal);
+  if (WIFSIGNALED(*statut)) {
+    const int s = WTERMSIG(*statut);
+    // The soft bound sends SIGXCPU, the hard one a second later SIGKILL: the time it spent tells
+    // the second from a kill by anyone else. The studio's own kills never get here.
+    if (s == SIGXCPU || (s == SIGKILL && enfant.processeur() >= static_cast<double>(cpu)))
+      return echec(FinEnfant::Processeur);
+    return echec(signal_de_faute(s) ? FinEnfant::Plantage : FinEnfant::Signal, s);
+  }
+  if (!WIFEXITED(*statut)) return echec(FinEnfant::Signal);
+  if (WEXITSTATUS(*statut) != 0) return echec(FinEnfant::Statut, WEXITSTATUS(*statut));
   return issue;
 }
 
@@ -185,7 +204,8 @@ std::optional<int> lancer_enfant(const std::filesystem::path& programme, std::sp
   sigfillset(&tous);
   posix_spawnattr_setsigmask(&attributs, &aucun);
   posix_spawnattr_setsigdefault(&attributs, &tous);
-  posix_spawnattr_setflags(&attributs, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setpgroup(&attributs, 0);
+  posix_spawnattr_setflags(&attributs, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
   std::string chemin = programme.string();
   std::vector<std::string> textes(arguments.begin(), arguments.end());
   std::vector<char*> argv{chemin.data()};
@@ -201,10 +221,12 @@ std::optional<int> lancer_enfant(const std::filesystem::path& programme, std::sp
 
 bool lier_au_parent(std::string_view parent) {
   // Left alone, a child would burn its processor time for nobody. The signal only covers a
-  // parent alive when it is set, hence the check after it.
+  // parent alive when it is set, hence the check after it. A studio may itself be process 1 (a
+  // container without an init), whose children see it as their parent like any other.
   pid_t attendu = 0;
-  if (std::from_chars(parent.data(), parent.data() + parent.size(), attendu).ptr != parent.data() + parent.size() ||
-      attendu <= 1)
+  if (parent.empty() ||
+      std::from_chars(parent.data(), parent.data() + parent.size(), attendu).ptr != parent.data() + parent.size() ||
+      attendu < 1)
     return false;
   return ::prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && ::getppid() == attendu;
 }

@@ -24,13 +24,24 @@ struct BornesEnfant {
   std::uint64_t sortie_max = 64ull << 20;    // bytes taken from its output
 };
 
-enum class EchecEnfant {
+// How a child failed. What the input caused (its CPU bound, a crash or an allocation its memory
+// bound refused, a refusal of its own) is told apart from what the moment caused (a signal from
+// elsewhere, the deadline, the caller's stop): the same input may well pass another time.
+enum class FinEnfant {
   Lancement,   // not started, or its bounds could not be set
   Delai,       // past the deadline: killed
   Arret,       // the caller asked to stop: killed
   SortieTrop,  // wrote past sortie_max: killed
-  Interrompu,  // ended by a signal (a crash, or the system's bounds: memory, CPU)
+  Processeur,  // ended by its CPU bound
+  Plantage,    // ended by the signal of a fault of its own (a crash, an abort, an allocation refused)
+  Signal,      // ended by another signal: none of ours (a user's, the system's out-of-memory killer)
   Statut,      // exited with a status other than 0
+};
+
+struct EchecEnfant {
+  FinEnfant fin = FinEnfant::Lancement;
+  int valeur = 0;  // Statut: the exit status; Plantage, Signal: the signal
+  bool operator==(const EchecEnfant&) const = default;
 };
 
 struct IssueEnfant {
@@ -55,14 +66,16 @@ tl::expected<IssueEnfant, EchecEnfant> executer_enfant(const std::filesystem::pa
 
 // Starts `programme` with `arguments` (after its name): `entree` as its standard input (-1: none),
 // `sortie` as its standard output, its errors to nowhere, no other descriptor of the studio, every
-// signal unblocked and at its default, the environment `environnement` (null-terminated). The
-// child's process number, or nothing when it could not start.
+// signal unblocked and at its default, the environment `environnement` (null-terminated), in a
+// process group of its own (a Ctrl-C or a hang-up meant for the studio's terminal never reaches
+// it: the studio stops its children itself). The child's process number, or nothing when it
+// could not start.
 std::optional<int> lancer_enfant(const std::filesystem::path& programme, std::span<const std::string> arguments,
                                  int entree, int sortie, char* const* environnement);
 
 // The child's side. Ties the child to its parent, named by `parent` (its process number, which
-// the parent passes as an argument): the child dies with it, and false when it has already gone
-// or the text is no process number.
+// the parent passes as an argument; 1 for a studio that is the first process of a container): the
+// child dies with it, and false when it has already gone or the text is no process number.
 bool lier_au_parent(std::string_view parent);
 // The whole standard input; nothing on a read error.
 std::optional<std::string> lire_entree_standard();

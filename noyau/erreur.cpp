@@ -25,6 +25,8 @@ constexpr std::string_view MSG_RECENT =
 constexpr std::string_view MSG_ABIME = "Ce fichier .zarn est abîmé ou n'en est pas un. Rien n'a été changé.";
 constexpr std::string_view MSG_NON_DESSINEE =
     "Zarn n'a pas pu dessiner cette image SVG dans le temps et la mémoire qu'il accorde à un dessin.";
+constexpr std::string_view MSG_DESSIN_INTERROMPU =
+    "Zarn n'a pas pu finir ce dessin pour l'instant. Réessaie dans un moment.";
 
 std::string texte_json(std::string_view s) { return json::ecrire_texte(s); }
 
@@ -43,6 +45,7 @@ std::string_view nom_variante(Erreur::Genre g) {
     case Erreur::Genre::Interne: return "Interne";
     case Erreur::Genre::Fichier: return "Fichier";
     case Erreur::Genre::NonDessinee: return "NonDessinee";
+    case Erreur::Genre::DessinInterrompu: return "DessinInterrompu";
   }
   return "Interne";
 }
@@ -67,6 +70,7 @@ MessageErreur message_erreur(const Erreur& e) {
     case G::Interne: return {500, "interne", std::string(MSG_INTERNE)};
     case G::Fichier: return {422, e.code_fichier, std::string(e.code_fichier == ZARN_RECENT ? MSG_RECENT : MSG_ABIME)};
     case G::NonDessinee: return {422, "image_non_dessinee", std::string(MSG_NON_DESSINEE)};
+    case G::DessinInterrompu: return {503, "dessin_interrompu", std::string(MSG_DESSIN_INTERROMPU)};
   }
   return {500, "interne", std::string(MSG_INTERNE)};
 }
@@ -85,6 +89,7 @@ std::string affichage_erreur(const Erreur& e) {
     case G::Interne: return "interne : " + e.texte;
     case G::Fichier: return "fichier .zarn : " + std::string(e.code_fichier);
     case G::NonDessinee: return "image SVG non dessinée dans ses bornes";
+    case G::DessinInterrompu: return "dessin interrompu : " + e.texte;
   }
   return "interne";
 }

@@ -46,7 +46,8 @@ struct Erreur {
     Synchro,
     Interne,
     Fichier,
-    NonDessinee,  // a picture the bounded renderer could not draw
+    NonDessinee,       // a picture the bounded renderer could not draw
+    DessinInterrompu,  // a drawing that did not end this time, for a cause other than the picture
   };
 
   Genre genre = Genre::Interne;
@@ -80,6 +81,8 @@ struct Erreur {
   static Erreur interne(std::string detail) { return {Genre::Interne, std::move(detail), 0, {}}; }
   static Erreur fichier(std::string_view code) { return {Genre::Fichier, {}, 0, code}; }
   static Erreur non_dessinee() { return {Genre::NonDessinee, {}, 0, {}}; }
+  // Technical detail (the log's) in `texte`: never in the reply.
+  static Erreur dessin_interrompu(std::string detail) { return {Genre::DessinInterrompu, std::move(detail), 0, {}}; }
 
   bool operator==(const Erreur&) const = default;
 };

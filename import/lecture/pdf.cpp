@@ -61,7 +61,8 @@ TexteLu lire_pdf(std::string_view octets, const LecteurPdf& lecteur, const Veill
                             .delai = lecteur.delai,
                             .sortie_max = lecteur.texte_max + 1};
   const auto fait = executer_enfant(lecteur.programme, arguments, octets, bornes, [&] { return veille.demander(); });
-  if (!fait) return EchecLecture(fait.error() == EchecEnfant::SortieTrop ? CodeLecture::TropGros : CodeLecture::Abime);
+  if (!fait)
+    return EchecLecture(fait.error().fin == FinEnfant::SortieTrop ? CodeLecture::TropGros : CodeLecture::Abime);
   return issue(fait->sortie);
 }
 

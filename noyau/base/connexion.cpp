@@ -146,6 +146,20 @@ bool ecriture_en_cours(const Connexion& c) noexcept {
   return false;
 }
 
+bool instruction_en_cours(const Connexion& c) noexcept {
+  sqlite3* db = c.poignee();
+  for (sqlite3_stmt* st = sqlite3_next_stmt(db, nullptr); st; st = sqlite3_next_stmt(db, st))
+    if (sqlite3_stmt_busy(st)) return true;
+  return false;
+}
+
+std::int64_t entier_seul(Connexion& c, std::string_view sql) {
+  auto& st = c.preparer(sql);
+  const RemiseAZero raz(st);
+  st.executeStep();
+  return st.getColumn(0).getInt64();
+}
+
 Resultat<std::unique_ptr<Connexion>> ouvrir_connexion(const std::filesystem::path& chemin, Confiance confiance) {
   verifier_hors_fil_reseau("la base");
   std::error_code ec;

@@ -1,6 +1,7 @@
 #pragma once
 // One SQLite connection with the settings every connection of the program shares, and a cache
 // of prepared statements for the hot paths.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -118,6 +119,11 @@ bool ligne_existe(Connexion& c, std::string_view sql, const V&... valeurs) {
 // Whether a statement of this connection that writes is still running (stepped to a row and not
 // reset): SQLite then refuses a COMMIT as busy, a fault of the program and not another's lock.
 bool ecriture_en_cours(const Connexion& c) noexcept;
+// Whether any statement of this connection is between two steps: dropping a table is refused then.
+bool instruction_en_cours(const Connexion& c) noexcept;
+
+// The first column of the one row of a cached constant query (a count, a pragma's value).
+std::int64_t entier_seul(Connexion& c, std::string_view sql);
 
 // A BLOB (or text) column's bytes; empty for NULL.
 std::string octets_colonne(const SQLite::Column& colonne);

@@ -55,21 +55,6 @@ constexpr const char* SQL_COMPTES = "SELECT statut, n, rangees FROM temp.zarn_co
 constexpr const char* SQL_COMPTES_FICHIER =
     "SELECT statut, count(*), count(fiche_id) FROM main.idee WHERE manga_id = ?1 GROUP BY statut";
 
-std::int64_t entier_seul(Connexion& c, const char* sql) {
-  auto& st = c.preparer(sql);
-  const RemiseAZero raz(st);
-  st.executeStep();
-  const std::int64_t v = st.getColumn(0).getInt64();
-  return v;
-}
-
-// Dropping a table is refused while any statement of the connection is between two steps.
-bool instruction_en_cours(Connexion& c) {
-  for (sqlite3_stmt* st = sqlite3_next_stmt(c.poignee(), nullptr); st; st = sqlite3_next_stmt(c.poignee(), st))
-    if (sqlite3_stmt_busy(st)) return true;
-  return false;
-}
-
 // Whether the kept counts are those of the file as this connection sees it: built here when
 // missing (first use, a table of ideas recreated) or when another connection committed since they
 // were built; false when they cannot be built now (a statement of the caller is under way).

@@ -282,7 +282,18 @@ void armer_arret(EtatLance& lance) {
       std::make_unique<Echeance>(std::chrono::steady_clock::now() + compte::DELAI_ARRET, std::move(arrets));
 }
 
+namespace {
+
+// The drawings stop as soon as the closing starts: nobody will see them, and a request that waits
+// on one would hold the closing until its deadline.
+void arreter_dessins(EtatLance& lance) {
+  if (lance.etat && lance.etat->rendu_svg) lance.etat->rendu_svg->arreter();
+}
+
+}  // namespace
+
 void arreter_serveur(EtatLance& lance) {
+  arreter_dessins(lance);
   // A manuscript's analysis ends with the program, and the PDF reader it waits on with it.
   if (!arreter_imports(std::chrono::seconds(10)))
     journal::info(CIBLE, "une analyse de manuscrit court encore à l'arrêt");
@@ -323,6 +334,7 @@ void servir_sans_fenetre(EtatLance& lance) {
   int signal = 0;
   sigwait(&ens, &signal);
   journal::info(CIBLE, "arrêt demandé");
+  arreter_dessins(lance);
   // From here: the server's own wait for its connections counts within the deadline too.
   armer_arret(lance);
   // Before the port is let go: a second start must not send the token there any more.

@@ -13,13 +13,20 @@ namespace fs = std::filesystem;
 
 namespace zarn {
 
+namespace {
+
+void creer_dossier(const fs::path& dossier) {
+  std::error_code ec;
+  fs::create_directories(dossier, ec);
+  // Inside the owner-only data directory, and owner-only itself.
+  ::chmod(dossier.c_str(), 0700);
+}
+
+}  // namespace
+
 CacheRendus::CacheRendus(fs::path dossier, std::uint64_t octets_max)
     : dossier_(std::move(dossier)), octets_max_(octets_max) {
-  if (dossier_.empty()) return;
-  std::error_code ec;
-  fs::create_directories(dossier_, ec);
-  // Inside the owner-only data directory, and owner-only itself.
-  ::chmod(dossier_.c_str(), 0700);
+  if (!dossier_.empty()) creer_dossier(dossier_);
 }
 
 std::optional<std::string> CacheRendus::lire(std::string_view nom) const {
@@ -38,7 +45,13 @@ bool CacheRendus::contient(std::string_view nom) const {
 
 void CacheRendus::ecrire(std::string_view nom, std::string_view contenu) const {
   if (dossier_.empty()) return;
-  if (!ecrire_fichier_atomique(dossier_ / nom, contenu)) return;
+  if (!ecrire_fichier_atomique(dossier_ / nom, contenu)) {
+    // A folder removed while the studio runs (a cleaning of the disk) is made again.
+    std::error_code ec;
+    if (fs::exists(dossier_, ec) || ec) return;
+    creer_dossier(dossier_);
+    if (!ecrire_fichier_atomique(dossier_ / nom, contenu)) return;
+  }
   tailler();
 }
 

@@ -18,7 +18,9 @@ inline constexpr int COTE_EMBLEME_MAX = 512;
 
 // The SVG drawn as a PNG of `cote` by `cote` pixels (between 16 and COTE_EMBLEME_MAX), fitted
 // inside as a page fits a picture into its box. Refuse for bytes that are no SVG the cleaner
-// keeps or that are past SVG_ENVOYE_MAX, NonDessinee when the renderer cannot draw it.
-Resultat<std::string> dessiner_svg_envoye(std::string_view octets, int cote, const RenduSvg& rendu);
+// keeps or that are past SVG_ENVOYE_MAX, NonDessinee when the renderer cannot draw it,
+// DessinInterrompu when it did not this time.
+Resultat<std::string> dessiner_svg_envoye(std::string_view octets, int cote, const RenduSvg& rendu,
+                                          const DemandeurDessin& demandeur = {});
 
 }  // namespace zarn::rendus

@@ -15,10 +15,11 @@ void inscrire_routes_rendus(http::Routeur& r, const EtatServeur& etat) {
          [rendu](const http::Requete& q) -> ReponseHttp {
            const auto cote = TRY(http::naturel_requete(q, "cote", rendus::COTE_EMBLEME));
            auto png = TRY(rendus::dessiner_svg_envoye(
-               q.corps, static_cast<int>(std::min<std::uint64_t>(cote, rendus::COTE_EMBLEME_MAX)), *rendu));
+               q.corps, static_cast<int>(std::min<std::uint64_t>(cote, rendus::COTE_EMBLEME_MAX)), *rendu, q.abandon));
            return reponse_image(std::move(png));
          },
-         {.limite = rendus::SVG_ENVOYE_MAX + 1024});
+         // A page that no longer shows the picture stops its drawing.
+         {.limite = rendus::SVG_ENVOYE_MAX + 1024, .execution = http::Execution::Longue});
 }
 
 }  // namespace zarn

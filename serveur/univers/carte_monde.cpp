@@ -5,11 +5,13 @@
 #include "noyau/base/base.hpp"
 #include "noyau/base/lectures.hpp"
 #include "noyau/base/ligne.hpp"
+#include "noyau/empreinte.hpp"
 #include "serveur/carte_monde/images.hpp"
 #include "serveur/carte_monde/propositions.hpp"
 #include "serveur/carte_monde/stockage.hpp"
 #include "serveur/univers/chargement.hpp"
 #include "serveur/univers/commun.hpp"
+#include "serveur/univers/empreintes_images.hpp"
 #include "types/casse.hpp"
 #include "types/image.hpp"
 #include "types/image_svg.hpp"
@@ -39,22 +41,25 @@ Resultat<Univers> choisir_style_carte(Connexion& c, std::int64_t manga_id, std::
   return charger_univers(c, manga_id);
 }
 
-Resultat<ImagePreparee> preparer_image_lore(const EnvoiImage& envoi, std::string_view octets, const RenduSvg& rendu) {
+Resultat<ImagePreparee> preparer_image_lore(const EnvoiImage& envoi, std::string_view octets, const RenduSvg& rendu,
+                                            const DemandeurDessin& demandeur) {
   if (octets.size() > TAILLE_MAX_IMAGE) return Echec(Erreur::refuse("Cette image est trop lourde (40 Mo au plus)."));
   const auto genre = carte_monde::genre_d_image(octets);
   if (!genre) return Echec(Erreur::refuse("Ce fichier n'est pas une image PNG, JPEG, WebP ou SVG."));
   if (!taille_importable(envoi.largeur) || !taille_importable(envoi.hauteur))
     return Echec(Erreur::refuse("Cette image a une taille que Zarn ne sait pas lire."));
   if (*genre != "image/svg+xml") return ImagePreparee{std::string(*genre), std::string(octets)};
+  // The cleaning costs a few times the picture's weight, and the drawing a child: both wait for
+  // the renderer's turn, so that an upload that waits holds only what it sent.
+  const auto place = TRY(rendu.prendre_place(demandeur));
   // An SVG is kept as drawing only: opened as a page, it must run nothing and load nothing. The
   // weight is that of what the author sent: the cleaned copy may be a few bytes longer.
   auto svg = assainir_svg_motive(octets);
   if (!svg) return Echec(Erreur::refuse(std::string(phrase_refus_svg(svg.error()))));
   rendu.noter_propre(*svg);
-  // Drawn now, at the size the map asks for: refused when it cannot be, kept for the screens when
-  // it can.
-  if (!rendu.dessiner(*svg, taille_rendu(envoi.largeur, envoi.hauteur, COTE_RENDU_MAX)))
-    return Echec(Erreur::non_dessinee());
+  // Drawn now, whole at the working size: refused when the picture cannot be, kept for the map's
+  // screen when it can.
+  TRY(rendu.dessiner(*svg, taille_rendu(envoi.largeur, envoi.hauteur, COTE_TRAVAIL), demandeur, &place));
   return ImagePreparee{std::string(*genre), std::move(*svg)};
 }
 
@@ -97,12 +102,35 @@ Resultat<OctetsImageLore> lire_octets_image_lore(Connexion& c, std::int64_t mang
   return OctetsImageLore{std::move(genre), std::move(image.octets), largeur, hauteur};
 }
 
-Resultat<std::string> image_a_dessiner(OctetsImageLore image, int cote, const RenduSvg& rendu) {
-  // Told by its bytes, never by the stored type: a row another program wrote may say anything.
-  if (reconnaitre_image(image.octets) != GenreImage::Svg) return std::move(image.octets);
-  auto png = rendu.dessiner(image.octets, taille_rendu(image.largeur, image.hauteur, cote));
-  if (!png) return Echec(Erreur::non_dessinee());
-  return std::move(*png);
+Resultat<std::string> dessin_image_lore(const BasePartagee& base, std::int64_t manga_id, std::int64_t image_id,
+                                        const CadreImage& cadre_de, const RenduSvg& rendu,
+                                        const DemandeurDessin& demandeur) {
+  auto image = TRY(avec_base(base, [&](Connexion& c) { return lire_image_a_dessiner(c, manga_id, image_id); }));
+  const auto cadre = TRY(cadre_de(image.largeur, image.hauteur));
+  if (!image.empreinte) {
+    // Told by its bytes, never by the stored type: a row another program wrote may say anything.
+    // A raster is shown as it is, whole.
+    if (reconnaitre_image(image.octets) != GenreImage::Svg) {
+      if (cadre.partie) return Echec(Erreur::refuse("Seule une image SVG se dessine par tuiles."));
+      return std::move(image.octets);
+    }
+    image.empreinte = empreinte_hex(image.octets);
+    TRY(avec_base(base,
+                  [&](Connexion& c) { return garder_empreinte_image(c, image_id, image.marque, *image.empreinte); }));
+  }
+  const auto& empreinte = *image.empreinte;
+  // The bytes are read again only when the drawing is not kept; they may have changed since.
+  return rendu.dessiner_stockee(
+      empreinte, cadre,
+      [&]() -> Resultat<std::string> {
+        if (!image.octets.empty()) return std::move(image.octets);
+        auto lus =
+            TRY(avec_base(base, [&](Connexion& c) { return octets_de_l_empreinte(c, manga_id, image_id, empreinte); }));
+        if (!lus.sures && empreinte_hex(lus.octets) != empreinte)
+          return Echec(Erreur::dessin_interrompu("image changée pendant son dessin"));
+        return std::move(lus.octets);
+      },
+      demandeur);
 }
 
 Resultat<Univers> retirer_image_lore(Connexion& c, std::int64_t manga_id, std::int64_t image_id) {

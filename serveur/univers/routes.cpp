@@ -1,5 +1,8 @@
 #include "serveur/univers/routes.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "noyau/base/lectures.hpp"
 #include "serveur/carte_monde/stockage.hpp"
 #include "serveur/http/reponse.hpp"
@@ -176,11 +179,12 @@ void inscrire_routes_univers(http::Routeur& r, const EtatServeur& etat) {
            const auto manga = TRY(http::entier_chemin(q, "manga_id"));
            const auto envoi = TRY(envoi_image(q));
            TRY(avec_base(base, [&](Connexion& c) { return lire_manga(c, manga); }));
-           const auto image = TRY(preparer_image_lore(envoi, q.corps, *rendu));
+           const auto image = TRY(preparer_image_lore(envoi, q.corps, *rendu, q.abandon));
            return repondre_univers(
                avec_base(base, [&](Connexion& c) { return importer_image_lore(c, manga, envoi, image); }));
          },
-         {.limite = LIMITE_IMAGE});
+         // An author who gives up stops the drawing.
+         {.limite = LIMITE_IMAGE, .execution = http::Execution::Longue});
 
   // The stored file, for a download: an SVG only as the cleaner writes it, whatever stored it.
   r.get(chemin("/images/{id}"), [base, rendu](const Requete& q) -> ReponseHttp {
@@ -192,16 +196,44 @@ void inscrire_routes_univers(http::Routeur& r, const EtatServeur& etat) {
     return reponse_image_etiquetee(std::move(image.octets), q.entete("if-none-match"), /*svg_admis=*/true);
   });
 
-  // The picture as the screens draw it: an SVG only as its drawing by the bounded renderer.
-  r.get(chemin("/images/{id}/rendu"), [base, rendu](const Requete& q) -> ReponseHttp {
-    const auto manga = TRY(http::entier_chemin(q, "manga_id"));
-    const auto id = TRY(http::entier_chemin(q, "id"));
-    const auto cote = TRY(http::naturel_requete(q, "cote", COTE_RENDU_MAX));
-    auto image = TRY(avec_base(base, [&](Connexion& c) { return lire_octets_image_lore(c, manga, id); }));
-    auto dessin = TRY(
-        image_a_dessiner(std::move(image), static_cast<int>(std::min<std::uint64_t>(cote, COTE_RENDU_MAX)), *rendu));
-    return reponse_image_etiquetee(std::move(dessin), q.entete("if-none-match"));
-  });
+  // The picture as the screens draw it: an SVG only as its drawing by the bounded renderer, whole
+  // (its long side `cote`, its own size without one) or by tiles.
+  r.get(chemin("/images/{id}/rendu"),
+        [base, rendu](const Requete& q) -> ReponseHttp {
+          const auto manga = TRY(http::entier_chemin(q, "manga_id"));
+          const auto id = TRY(http::entier_chemin(q, "id"));
+          const bool avec_cote = TRY(http::parametre_unique(q, "cote")).has_value();
+          const auto cote = TRY(http::naturel_requete(q, "cote", 0));
+          const auto cadre = [&](double l, double h) -> Resultat<CadreDessin> {
+            const double c = avec_cote ? static_cast<double>(cote) : std::ceil(std::max(l, h));
+            return CadreDessin(taille_rendu(l, h, static_cast<int>(std::min<double>(c, COTE_RENDU_MAX))));
+          };
+          auto dessin = TRY(dessin_image_lore(base, manga, id, cadre, *rendu, q.abandon));
+          return reponse_image_etiquetee(std::move(dessin), q.entete("if-none-match"));
+        },
+        // A screen that no longer shows the picture stops its drawing.
+        {.execution = http::Execution::Longue});
+
+  r.get(chemin("/images/{id}/tuile"),
+        [base, rendu](const Requete& q) -> ReponseHttp {
+          const auto manga = TRY(http::entier_chemin(q, "manga_id"));
+          const auto id = TRY(http::entier_chemin(q, "id"));
+          const auto niveau = TRY(http::entier_requete(q, "niveau"));
+          TRY(http::parametre_requis(q, "x"));
+          TRY(http::parametre_requis(q, "y"));
+          const auto x = TRY(http::naturel_requete(q, "x", 0));
+          const auto y = TRY(http::naturel_requete(q, "y", 0));
+          const auto cadre = [&](double l, double h) -> Resultat<CadreDessin> {
+            const auto tuile = niveau >= NIVEAU_MIN && niveau <= NIVEAU_MAX
+                                   ? tuile_rendu(l, h, static_cast<int>(niveau), x, y)
+                                   : std::nullopt;
+            if (!tuile) return Echec(Erreur::refuse("Cette tuile n'est pas dans l'image."));
+            return *tuile;
+          };
+          auto dessin = TRY(dessin_image_lore(base, manga, id, cadre, *rendu, q.abandon));
+          return reponse_image_etiquetee(std::move(dessin), q.entete("if-none-match"));
+        },
+        {.execution = http::Execution::Longue});
 
   r.post(chemin("/images/{id}/styles"),
          [base](const Requete& q) -> ReponseHttp {

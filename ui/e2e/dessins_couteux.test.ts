@@ -208,7 +208,7 @@ const carte_posee = (page: Page) =>
       () =>
         page.evaluate(() => {
           if (document.querySelector('.uv-sans-carte, .uv-non-dessinee')) return true;
-          const img = document.querySelector<HTMLImageElement>('.uv-toile img');
+          const img = document.querySelector<HTMLImageElement>('.uv-toile-image');
           return !!img && img.src.startsWith('blob:') && img.complete && img.naturalWidth > 0;
         }),
       { timeout: ATTENTE },

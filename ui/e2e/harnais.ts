@@ -128,13 +128,15 @@ export const TELEPHONE = { width: 390, height: 844 };
 // The narrowest phone the interface is measured on.
 export const ETROIT = { width: 360, height: 740 };
 
-// A fresh context, French first so that the page's language is known, holding the session.
+// A fresh context, French first so that the page's language is known, holding the session;
+// `densite`: device pixels for one CSS pixel (2 for a double-density screen).
 export async function ouvrir_contexte(
   navigateur: Browser,
   s: Serveur,
   locale = 'fr-FR',
+  densite = 1,
 ): Promise<{ contexte: BrowserContext; page: Page }> {
-  const contexte = await navigateur.newContext({ locale, viewport: GRAND, acceptDownloads: true });
+  const contexte = await navigateur.newContext({ locale, viewport: GRAND, acceptDownloads: true, deviceScaleFactor: densite });
   requetes_avec_jeton(contexte.request, s.jeton);
   const page = await contexte.newPage();
   await page.goto(s.adresse);

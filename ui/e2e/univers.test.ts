@@ -248,7 +248,7 @@ describe('world map', () => {
     await page.getByText("Ton monde n'a pas encore de carte.", { exact: false }).waitFor();
     await capturer(page, 'univers', 'carte-vide');
     await page.getByLabel('Importer ma carte').setInputFiles({ name: 'atlas.png', mimeType: 'image/png', buffer: await png(page) });
-    await page.locator('.uv-toile img').waitFor();
+    await page.locator('.uv-toile-image').waitFor();
     let monde = await lire_monde(page, zarn, m);
     expect(monde.carte.image).not.toBeNull();
     expect([monde.carte.largeur, monde.carte.hauteur]).toEqual([480, 320]);
@@ -389,18 +389,19 @@ describe('world map', () => {
       '<?xml version="1.0"?><!-- atlas --><svg xmlns="http://www.w3.org/2000/svg" width="6in" height="4in" viewBox="0 0 600 400">' +
       '<rect width="600" height="400" fill="#6aa0d8"/><ellipse cx="300" cy="200" rx="200" ry="120" fill="#c9b27a"/></svg>';
     await page.getByLabel('Importer ma carte').setInputFiles({ name: 'atlas.svg', mimeType: 'image/svg+xml', buffer: Buffer.from(svg) });
-    const image = page.locator('.uv-toile img');
+    const image = page.locator('.uv-toile-image');
     await expect
       .poll(() => image.evaluate((i: HTMLImageElement) => i.src.startsWith('blob:') && i.complete && i.naturalWidth > 0))
       .toBe(true);
     const monde = await lire_monde(page, zarn, m);
     expect([monde.carte.largeur, monde.carte.hauteur]).toEqual([576, 384]);
-    // The drawing, a PNG of the picture's own size, never the SVG.
+    // The drawing of the whole picture, a PNG of the map's overview size (1024 pixels on its long
+    // side), never the SVG.
     const dessin = await image.evaluate(async (i: HTMLImageElement) => {
       const b = await (await fetch(i.src)).blob();
       return { genre: b.type, l: i.naturalWidth, h: i.naturalHeight };
     });
-    expect(dessin).toEqual({ genre: 'image/png', l: 576, h: 384 });
+    expect(dessin).toEqual({ genre: 'image/png', l: 1024, h: 683 });
     await capturer(page, 'univers', 'carte-svg');
   });
 
@@ -492,7 +493,7 @@ describe('map styles', () => {
       .digest('hex');
     await expect
       .poll(() =>
-        page.locator('.uv-toile img').evaluate(async (img: HTMLImageElement) => {
+        page.locator('.uv-toile-image').evaluate(async (img: HTMLImageElement) => {
           if (!img.src.startsWith('blob:')) return img.src;
           const octets = await (await fetch(img.src)).arrayBuffer();
           return [...new Uint8Array(await crypto.subtle.digest('SHA-256', octets))].map((o) => o.toString(16).padStart(2, '0')).join('');

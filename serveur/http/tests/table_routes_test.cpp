@@ -23,9 +23,9 @@ TEST(TableRoutes, CompteDesCheminsEtDesMethodes) {
     EXPECT_TRUE(l.chemin.starts_with("/api/")) << l.chemin;
     EXPECT_FALSE(l.chemin.ends_with("/")) << l.chemin;
   }
-  EXPECT_EQ(chemins.size(), 222u);
-  EXPECT_EQ(table_routes().size(), 236u);
-  EXPECT_EQ(par_methode[Methode::Get], 65);
+  EXPECT_EQ(chemins.size(), 223u);
+  EXPECT_EQ(table_routes().size(), 237u);
+  EXPECT_EQ(par_methode[Methode::Get], 66);
   EXPECT_EQ(par_methode[Methode::Post], 170);
   EXPECT_EQ(par_methode[Methode::Delete], 1);
 }

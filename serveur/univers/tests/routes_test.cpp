@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -12,6 +13,8 @@
 #include "kit_test/svg_couteux.hpp"
 #include "kit_test/svg_eventail.hpp"
 #include "kit_test/svg_plantages.hpp"
+#include "noyau/base/base.hpp"
+#include "noyau/base/connexion.hpp"
 #include "noyau/synchro/nettoyage_images.hpp"
 #include "serveur/fonctionnalites.hpp"
 #include "serveur/http/tests/test_commun.hpp"
@@ -519,6 +522,120 @@ TEST(UniversHttp, LesEcransRecoiventUnDessin) {
   }
   EXPECT_EQ(dessin("999999").statut, 404);
   EXPECT_EQ(dessin(png, "?cote=abc").statut, 400);
+}
+
+// A drawing is kept by the key of its row's bytes, which the studio keeps with the row: whoever
+// changes the bytes (the studio, another program, a row removed and another stored under its
+// number), the screens get the drawing of the new bytes, never the old one.
+TEST(UniversHttp, UnDessinSuitLesOctetsDeSaLigne) {
+  Essai e;
+  const auto svg = [](const std::string& couleur) {
+    return R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 4 3"><rect width="4" height="3" fill=")" + couleur +
+           R"("/></svg>)";
+  };
+  const std::string rouge = svg("#c00");
+  const std::string bleu = svg("#00c");
+  const auto stocker = [&](const std::string& octets) {
+    return std::to_string(
+        e.b.inserer("INSERT INTO lore_image (manga_id, genre_image, largeur, hauteur, origine, image) "
+                    "VALUES (?1, 'image/svg+xml', 400, 300, 'import', CAST(?2 AS BLOB))",
+                    {test::BaseUnivers::n(e.b.m), octets}));
+  };
+  const auto dessin = [&](const std::string& id) {
+    const auto r = e.envoyer("GET", e.b.chemin("/images/" + id + "/rendu?cote=40"), {}, "");
+    EXPECT_EQ(r.statut, 200) << r.corps;
+    return r.corps;
+  };
+  const auto par_un_autre_programme = [&](const std::string& sql, const std::string& id) {
+    auto c = ouvrir_connexion(e.b.donnees.chemin() / FICHIER_BASE);
+    ASSERT_TRUE(c);
+    SQLite::Statement st(**c, sql);
+    st.bind(1, bleu.data(), static_cast<int>(bleu.size()));
+    st.bind(2, static_cast<std::int64_t>(std::stoll(id)));
+    st.exec();
+  };
+  const std::string remplacer = "UPDATE lore_image SET image = ?1 WHERE id = ?2";
+  const std::string renumeroter =
+      "INSERT OR REPLACE INTO lore_image (id, manga_id, genre_image, largeur, hauteur, origine, image) "
+      "SELECT ?2, manga_id, genre_image, largeur, hauteur, origine, ?1 FROM lore_image WHERE id = ?2";
+  const std::string dessin_bleu = dessin(stocker(bleu));
+  struct Cas {
+    const char* nom;
+    std::function<void(const std::string&)> changer;
+  };
+  const Cas cas[] = {
+      {"par le studio",
+       [&](const std::string& id) {
+         e.b.inserer("UPDATE lore_image SET image = CAST(?1 AS BLOB) WHERE id = ?2", {bleu, id});
+       }},
+      {"par un autre programme", [&](const std::string& id) { par_un_autre_programme(remplacer, id); }},
+      {"retirée, une autre à son numéro, par le studio",
+       [&](const std::string& id) {
+         e.b.inserer("DELETE FROM lore_image WHERE id = ?1", {id});
+         e.b.inserer(
+             "INSERT INTO lore_image (id, manga_id, genre_image, largeur, hauteur, origine, image) "
+             "VALUES (?1, ?2, 'image/svg+xml', 400, 300, 'import', CAST(?3 AS BLOB))",
+             {id, test::BaseUnivers::n(e.b.m), bleu});
+       }},
+      {"remplacée à son numéro par un autre programme",
+       [&](const std::string& id) { par_un_autre_programme(renumeroter, id); }},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    const auto id = stocker(rouge);
+    const auto dessin_rouge = dessin(id);
+    ASSERT_NE(dessin_rouge, dessin_bleu);
+    // Asked again, the kept drawing.
+    EXPECT_EQ(dessin(id), dessin_rouge);
+    c.changer(id);
+    EXPECT_EQ(dessin(id), dessin_bleu);
+    EXPECT_EQ(dessin(id), dessin_bleu);
+  }
+}
+
+// Closer in, a screen asks for the tiles of the drawing at its scale: each a PNG of its own size;
+// a tile outside the drawing, of a level past the bounds or of a raster is refused, a query that
+// does not read is the transport's refusal.
+TEST(UniversHttp, LesTuilesDUnDessin) {
+  Essai e;
+  const auto stocker = [&](const std::string& genre, const std::string& octets) {
+    return std::to_string(
+        e.b.inserer("INSERT INTO lore_image (manga_id, genre_image, largeur, hauteur, origine, image) "
+                    "VALUES (?1, ?2, 1600, 1200, 'import', CAST(?3 AS BLOB))",
+                    {test::BaseUnivers::n(e.b.m), genre, octets}));
+  };
+  const auto svg = stocker("image/svg+xml", R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 4 3">)"
+                                            R"(<rect width="4" height="3" fill="#a53"/></svg>)");
+  const auto png = stocker("image/png", PNG);
+  struct Cas {
+    const char* nom;
+    std::string id;
+    std::string requete;
+    int statut;
+    std::pair<int, int> taille = {0, 0};
+  };
+  const Cas cas[] = {
+      {"première", svg, "niveau=0&x=0&y=0", 200, {512, 512}},
+      {"coin", svg, "niveau=0&x=3&y=2", 200, {64, 176}},
+      {"de près", svg, "niveau=20&x=80&y=60", 200, {512, 512}},
+      {"de loin", svg, "niveau=-8&x=0&y=0", 200, {400, 300}},
+      {"hors du dessin", svg, "niveau=0&x=4&y=0", 422},
+      {"niveau hors bornes", svg, "niveau=999&x=0&y=0", 422},
+      {"raster", png, "niveau=0&x=0&y=0", 422},
+      {"niveau illisible", svg, "niveau=un&x=0&y=0", 400},
+      {"sans x", svg, "niveau=0&y=0", 400},
+      {"x négatif", svg, "niveau=0&x=-1&y=0", 400},
+      {"introuvable", "999999", "niveau=0&x=0&y=0", 404},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    const auto r = e.envoyer("GET", e.b.chemin("/images/" + c.id + "/tuile?" + c.requete), {}, "");
+    EXPECT_EQ(r.statut, c.statut) << r.corps;
+    if (c.statut == 200) {
+      EXPECT_EQ(type_de(r), "image/png");
+      EXPECT_EQ(taille_png(r.corps), c.taille);
+    }
+  }
 }
 
 // A stored SVG is served only as the cleaner writes it, whoever wrote the row: an older version,

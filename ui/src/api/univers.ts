@@ -216,6 +216,23 @@ export const decider_proposition = (m: Id, rang: number, decision: 'oui' | 'non'
 export const adresse_rendu = (m: Id, i: Id, cote?: number) => `/api${u(m, `/images/${i}/rendu`)}${requete({ cote })}`;
 // The largest side the server draws a picture at.
 export const COTE_RENDU_MAX = 4096;
+// The size at which the server checked that an SVG draws, at its import: the screens that work on
+// the whole picture (its styles) ask for it at that size.
+export const COTE_TRAVAIL = 1600;
+// An SVG drawn whole at this size on its long side (the map's view of the whole picture, light for
+// the page); closer in, the screen asks for tiles.
+export const COTE_APERCU = 1024;
+// A tile of an SVG's drawing at the picture's size times 2^(niveau / NIVEAUX_PAR_OCTAVE):
+// COTE_TUILE pixels square (less at the right and bottom edges), tile (x, y) from the top left.
+export const COTE_TUILE = 512;
+export const NIVEAUX_PAR_OCTAVE = 4;
+export const NIVEAU_MIN = -16 * NIVEAUX_PAR_OCTAVE;
+export const NIVEAU_MAX = 16 * NIVEAUX_PAR_OCTAVE;
+export const echelle_niveau = (niveau: number) => 2 ** (niveau / NIVEAUX_PAR_OCTAVE);
+// The whole drawing's side at a tile's scale, past which the server draws no tile.
+export const COTE_ENTIER_MAX = 2 ** 21;
+export const adresse_tuile = (m: Id, i: Id, niveau: number, x: number, y: number) =>
+  `/api${u(m, `/images/${i}/tuile`)}${requete({ niveau, x, y })}`;
 // A map of the older editor, kept as `fond`.
 export const adresse_fond = (m: Id, c: Id) => `/api/mangas/${m}/cartes/${c}/image`;
 

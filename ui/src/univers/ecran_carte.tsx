@@ -2,11 +2,13 @@ import { createSignal, For, onCleanup, onMount, Show } from 'solid-js';
 import {
   adresse_fond,
   adresse_rendu,
+  COTE_APERCU,
   creer_fiche_lore,
   decider_proposition,
   enregistrer_carte,
   importer_image,
   type CarteMonde,
+  type ImageLore,
   type Point,
   type Univers,
 } from '../api/univers';
@@ -27,6 +29,7 @@ import { TexteMesure } from './mesure_texte';
 import { PanneauSelection } from './panneau_selection';
 import { Propositions } from './propositions';
 import { ToileCarte, type APoser, type OptionsOutils } from './toile_carte';
+import type { SourceTuiles } from './tuiles_carte';
 import { BarreOutils } from './barre_outils';
 import { lettre_outil, outil_de_lettre, OUTILS, type Outil } from './vocabulaire';
 import { centrer, lire_vue, tout_voir, type Vue } from './vue';
@@ -54,12 +57,24 @@ export const carte_vide = (c: CarteMonde) =>
   c.fond === null &&
   [c.zones, c.chemins, c.reperes, c.etiquettes, c.notes, c.traits, c.brouillard, c.terrains, c.tampons].every((l) => l.length === 0);
 
-// The picture the map shows: the kept style, else the imported drawing, else an older map.
-export function image_de_carte(m: string, c: CarteMonde): string | null {
-  if (c.style !== null) return adresse_rendu(m, c.style);
-  if (c.image !== null) return adresse_rendu(m, c.image);
+// The picture the map shows: the kept style, else the imported drawing, else an older map. An
+// SVG is drawn whole at COTE_APERCU (its tiles show closer in); `entiere`: at its own size, for an
+// export.
+export function image_de_carte(m: string, c: CarteMonde, entiere = false): string | null {
+  const cote = entiere ? undefined : COTE_APERCU;
+  if (c.style !== null) return adresse_rendu(m, c.style, cote);
+  if (c.image !== null) return adresse_rendu(m, c.image, cote);
   if (c.fond !== null) return adresse_fond(m, c.fond);
   return null;
+}
+
+// The SVG the map's picture is drawn from, whose tiles show closer in (once its whole drawing has
+// come: one that cannot be drawn whole is not asked for in parts); none for a raster.
+export function source_tuiles(m: string, c: CarteMonde, images: ImageLore[]): SourceTuiles | null {
+  const id = c.style ?? c.image;
+  const image = id === null ? undefined : images.find((i) => i.id === id);
+  if (!image || image.genre_image !== 'image/svg+xml') return null;
+  return { m, id: image.id, largeur: image.largeur, hauteur: image.hauteur };
 }
 
 function Carte(props: { m: string; univers: () => Univers; etat: EtatUnivers }) {
@@ -291,11 +306,14 @@ function Carte(props: { m: string; univers: () => Univers; etat: EtatUnivers }) 
   };
 
   // Fetched with the session and shown from an object URL; in place of a picture Zarn could not
-  // draw, its frame and name.
+  // draw, its frame and name (or, not drawn this time, the sentence that says to come back).
   const rendu = image_api_etat(() => image_de_carte(props.m, carte()));
   const image = rendu.url;
   const non_dessinee = () => {
-    if (rendu.erreur()?.code !== 'image_non_dessinee') return null;
+    const e = rendu.erreur();
+    // Not drawn this time: the sentence says to come back.
+    if (e?.code === 'dessin_interrompu') return e.message;
+    if (e?.code !== 'image_non_dessinee') return null;
     const id = carte().style ?? carte().image;
     return phrase_non_dessinee(
       props.univers().images.find((i) => i.id === id),
@@ -382,6 +400,7 @@ function Carte(props: { m: string; univers: () => Univers; etat: EtatUnivers }) 
             carte={carte}
             changer={changer}
             image={image}
+            tuiles={() => (image() ? source_tuiles(props.m, carte(), props.univers().images) : null)}
             non_dessinee={non_dessinee}
             modifier={modifier}
             outil={outil}
@@ -508,7 +527,12 @@ function Carte(props: { m: string; univers: () => Univers; etat: EtatUnivers }) 
       <Propositions carte={carte()} decider={decider} />
       <ImportCarte importer={importer} remplacer montrer={etape === 'importer'} />
       <Show when={exporter()}>
-        <ExportCarte carte={carte()} image={image()} fermer={() => poser_exporter(false)} avant={vider} />
+        <ExportCarte
+          carte={carte()}
+          images={[image_de_carte(props.m, carte(), true), image_de_carte(props.m, carte())].filter((a): a is string => a !== null)}
+          fermer={() => poser_exporter(false)}
+          avant={vider}
+        />
       </Show>
       <Show when={echelle_demandee()}>
         {(ab) => (

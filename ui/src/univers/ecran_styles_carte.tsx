@@ -2,6 +2,7 @@ import { createEffect, createResource, createSignal, For, onCleanup, Show } from
 import { STYLES_CALCULES } from '../../../rendu/styles';
 import {
   adresse_rendu,
+  COTE_TRAVAIL,
   choisir_modele_image,
   demander_directions,
   dessiner_style_ia,
@@ -74,7 +75,7 @@ export default function EcranStylesCarte(props: { route: RouteDe<'StylesCarte'> 
 function CoteACote(props: { m: string; source: string; style: string | null }) {
   const z = utiliser_zarn();
   const [part, poser_part] = createSignal(50);
-  const original = image_api(() => adresse_rendu(props.m, props.source));
+  const original = image_api(() => adresse_rendu(props.m, props.source, COTE_TRAVAIL));
   return (
     <div class="uv-comparer">
       <div class="uv-comparer-images">
@@ -110,7 +111,7 @@ function Styles(props: { m: string; source: string; univers: () => Univers; etat
     try {
       const c = props.univers().carte;
       // Its own copy: the one shown may not have come yet.
-      const source = await lire_image(adresse_rendu(props.m, props.source));
+      const source = await lire_image(adresse_rendu(props.m, props.source, COTE_TRAVAIL));
       if (!source.ok) {
         poser_erreur(source.erreur.code === 'image_non_dessinee' ? source.erreur.message : z.t('uv.styles.illisible'));
         return;
@@ -259,7 +260,7 @@ function StylesIa(props: { m: string; source: string; univers: () => Univers; et
     poser_attente('dessin');
     poser_erreur(null);
     try {
-      const copie = await copie_pour_ia(adresse_rendu(props.m, props.source), s.largeur, s.hauteur);
+      const copie = await copie_pour_ia(adresse_rendu(props.m, props.source, COTE_TRAVAIL), s.largeur, s.hauteur);
       if (!copie.ok) return poser_erreur(copie.erreur.code === 'image_non_dessinee' ? copie.erreur.message : z.t('uv.styles.illisible'));
       const r = await dessiner_style_ia(props.m, props.source, texte.trim(), copie.valeur);
       if (!r.ok) return poser_erreur(r.erreur.message);

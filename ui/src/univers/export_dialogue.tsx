@@ -3,7 +3,7 @@ import { createSignal, Show } from 'solid-js';
 import type { CarteMonde } from '../api/univers';
 import { utiliser_zarn } from '../contexte';
 import { Dialogue } from '../coquille/dialogue';
-import { telecharger } from '../api/fichiers';
+import { telecharger, url_image } from '../api/fichiers';
 import { png_carte, svg_carte } from './export_carte';
 import { charger_image } from './styles_calcul';
 import { Refus } from '../coquille/refus';
@@ -25,18 +25,33 @@ async function en_donnees(adresse: string): Promise<string | null> {
   }
 }
 
-export function ExportCarte(props: { carte: CarteMonde; image: string | null; fermer: () => void; avant: () => Promise<void> }) {
+// `images`: the API addresses of the map's picture, the first that comes is taken (its drawing at
+// its own size, else the one the map shows), fetched once an export is asked for.
+export function ExportCarte(props: { carte: CarteMonde; images: string[]; fermer: () => void; avant: () => Promise<void> }) {
   const z = utiliser_zarn();
   const [notes, poser_notes] = createSignal(false);
   const [erreur, poser_erreur] = createSignal<string | null>(null);
   const [occupe, poser_occupe] = createSignal(false);
+  // The picture as an object URL for the time of the export, released after.
+  const avec_image = async <T,>(faire: (url: string | null) => Promise<T>): Promise<T> => {
+    let url: string | null = null;
+    for (const adresse of props.images) if ((url = await url_image(adresse))) break;
+    try {
+      return await faire(url);
+    } finally {
+      if (url) URL.revokeObjectURL(url);
+    }
+  };
   const png = async () => {
     poser_occupe(true);
     poser_erreur(null);
     try {
       await props.avant();
-      const fond = props.image ? await charger_image(props.image, props.carte.largeur, props.carte.hauteur) : null;
-      telecharger(await png_carte(props.carte, { avec_notes: notes(), fond }), 'carte.png');
+      const fichier = await avec_image(async (url) => {
+        const fond = url ? await charger_image(url, props.carte.largeur, props.carte.hauteur) : null;
+        return png_carte(props.carte, { avec_notes: notes(), fond });
+      });
+      telecharger(fichier, 'carte.png');
       props.fermer();
     } catch {
       poser_erreur(z.t('uv.export.rate'));
@@ -47,7 +62,7 @@ export function ExportCarte(props: { carte: CarteMonde; image: string | null; fe
   const svg = async () => {
     poser_occupe(true);
     await props.avant();
-    const fond = props.image ? await en_donnees(props.image) : null;
+    const fond = await avec_image((url) => (url ? en_donnees(url) : Promise.resolve(null)));
     telecharger(new Blob([svg_carte(props.carte, { avec_notes: notes(), fond })], { type: 'image/svg+xml' }), 'carte.svg');
     poser_occupe(false);
     props.fermer();

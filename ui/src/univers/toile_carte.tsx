@@ -7,6 +7,7 @@ import { creer_peintre } from './peintre_carte';
 import { borner, dans_les_limites, distance, element, ferme_la_region, simplifier, toucher, type Selection } from './geometrie';
 import type { Outil } from './vocabulaire';
 import { deplacer, tout_voir, vers_carte, vers_ecran, zoomer, type Vue } from './vue';
+import { CoucheTuiles, type SourceTuiles } from './tuiles_carte';
 
 export interface OptionsOutils {
   symbole: string;
@@ -29,6 +30,8 @@ export interface PropsToile {
   carte: () => CarteMonde;
   changer: (c: CarteMonde) => void;
   image: () => string | null;
+  // The SVG the picture is drawn from, whose tiles show closer in; null for a raster.
+  tuiles: () => SourceTuiles | null;
   // The sentence in place of a picture Zarn could not draw; null otherwise.
   non_dessinee: () => string | null;
   modifier: () => boolean;
@@ -66,6 +69,9 @@ export function ToileCarte(props: PropsToile) {
   let boite!: HTMLDivElement;
   let toile!: HTMLCanvasElement;
   const [taille, poser_taille] = createSignal<[number, number]>([800, 500]);
+  const [dpr, poser_dpr] = createSignal(window.devicePixelRatio || 1);
+  // The view has not moved for a moment: what it shows is drawn sharp.
+  const [au_repos, poser_au_repos] = createSignal(true);
   const [curseur, poser_curseur] = createSignal<Point | null>(null);
   const [trait, poser_trait] = createSignal<Point[] | null>(null);
   // The map while an element is dragged, before the move is kept.
@@ -134,10 +140,12 @@ export function ToileCarte(props: PropsToile) {
   // Called for every view change: the bitmap until the view rests, then a sharp pass.
   const bouger = (v: Vue) => {
     en_mouvement = true;
+    poser_au_repos(false);
     props.poser_vue(v);
     clearTimeout(repos);
     repos = window.setTimeout(() => {
       en_mouvement = false;
+      poser_au_repos(true);
       demander_image();
     }, 140);
   };
@@ -173,9 +181,10 @@ export function ToileCarte(props: PropsToile) {
   onMount(() => {
     const ro = new ResizeObserver(() => {
       const r = boite.getBoundingClientRect();
-      const dpr = window.devicePixelRatio || 1;
-      toile.width = Math.max(1, Math.round(r.width * dpr));
-      toile.height = Math.max(1, Math.round(r.height * dpr));
+      const densite = window.devicePixelRatio || 1;
+      toile.width = Math.max(1, Math.round(r.width * densite));
+      toile.height = Math.max(1, Math.round(r.height * densite));
+      poser_dpr(densite);
       poser_taille([r.width, r.height]);
     });
     ro.observe(boite);
@@ -531,6 +540,14 @@ export function ToileCarte(props: PropsToile) {
       onKeyUp={(e) => e.key === ' ' && (espace = false)}
     >
       <Show when={props.image()}>{(src) => <img class="uv-toile-image" src={src()} alt="" draggable={false} style={style_image()} />}</Show>
+      <CoucheTuiles
+        source={props.tuiles}
+        carte={() => [props.carte().largeur, props.carte().hauteur]}
+        vue={props.vue}
+        boite={taille}
+        dpr={dpr}
+        au_repos={au_repos}
+      />
       <canvas ref={toile} class="uv-toile-dessin" />
       <Show when={props.non_dessinee()}>
         {(phrase) => (
