@@ -1093,6 +1093,46 @@ void version_anterieure_redonnee_apres_effacement(Magasins& m, Appareils& v, boo
   for (const auto* z : {&a, &b, &c, &d}) EXPECT_EQ(z->texte("Le fleuve"), TEXTE_B2);
 }
 
+// A uses the cloud and the Drive, B the cloud alone, C the Drive alone. C rewrites a scene and
+// gives it to the Drive; A, which has not received it, rewrites the scene for the cloud, where B
+// takes it; A's date goes back 26 hours and A rewrites it again (its clock below the version it
+// was made from), for the cloud and B. A's date put right, A meets C's text on the Drive: made
+// beside A's two versions, stamped between them. D joins the cloud last. The scene reads A's last
+// text everywhere, and C's text is kept once.
+void a_cote_d_une_lignee_sous_sa_base(Magasins& m, Appareils& v) {
+  const DateDecalee date(m, "a");
+  auto& a = nouvel_appareil(m, v, "", date.variables());
+  auto& b = nouvel_appareil(m, v);
+  auto& c = nouvel_appareil(m, v);
+  projet_partage(m, a, {&b}, [&] {
+    a.scene("Le fleuve");
+    a.ecrire("Le fleuve", TEXTE_ORIGINE);
+  });
+  a.rejoindre_google();
+  a.synchro_google();
+  c.rejoindre_google(&a);
+  c.synchro_google();
+
+  c.ecrire("Le fleuve", TEXTE_HORS_LIGNE);
+  c.synchro_google();
+  a.ecrire("Le fleuve", TEXTE_A);
+  synchros({&a, &b});
+  date.decaler("-26h");
+  a.ecrire("Le fleuve", TEXTE_B1);
+  synchros({&a, &b});
+  ASSERT_EQ(b.texte("Le fleuve"), TEXTE_B1);
+  date.decaler("+0");
+  a.synchro_google();
+  c.synchro_google();
+  for (const auto* z : {&a, &b, &a}) z->synchro_nuage();
+  a.synchro_google();
+  c.synchro_google();
+  auto& d = nouvel_appareil(m, v);
+  d.rejoindre_nuage(m.nuage, &a);
+  d.synchro_nuage();
+  for (const auto* z : {&a, &b, &c, &d}) EXPECT_EQ(z->texte("Le fleuve"), TEXTE_B1);
+}
+
 // A has the right date and only syncs; B's date runs 26 hours behind, C's five hours ahead. Each
 // round B, then C, syncs, reads the scene, rewrites it and syncs, then A syncs (`tours` rounds).
 // The dates put right, every device syncs and D joins last. The scene reads the same everywhere;
@@ -1355,6 +1395,9 @@ TEST(SynchroAppareils, MemesLignesPartoutQuandLHistoireDecideEtNonLesDates) {
        [](Magasins& m, Appareils& v) { version_anterieure_redonnee_apres_effacement(m, v, true, "-26h"); }},
       {"dates décalées, deux tours", [](Magasins& m, Appareils& v) { tours_a_dates_decalees(m, v, 2); }},
       {"dates décalées, cinq tours", [](Magasins& m, Appareils& v) { tours_a_dates_decalees(m, v, 5); }},
+      {"faite à côté d'une lignée sous sa base, deux magasins",
+       a_cote_d_une_lignee_sous_sa_base,
+       {AUTRE_VERSION + " (scene) : " + TEXTE_HORS_LIGNE}},
   };
   jouer_et_comparer(scenarios);
 }

@@ -9,14 +9,17 @@
 // version it holds and a bounded list of the other versions it knows that one by: the versions it
 // follows further back, and those met here and set aside. The list keeps the nearest VUES_GARDEES:
 // a whole state given again by a device that missed fewer than that many versions of a row is
-// still recognised as old; past that, the version is decided by the clocks, as before, and the
-// receive says that it guessed.
+// still recognised as old; past that, the version is ordered as versions made beside each other
+// are (below), and the receive says that it guessed.
 //
 // Clocks along a line of versions do not always rise (a device whose date runs behind stamps its
 // edit below the version it made it from: horloge.hpp, estampiller_borne), so versions made beside
 // each other are ordered by their lines' ranks, the highest clock of each line, and then by their
 // own clocks: a version that followed another wins or loses as that one did, on every device,
-// whichever of them arrived first.
+// whichever of them arrived first. Every decision the history leaves to the clocks goes that way,
+// so that a device that knows an incoming version's base and one that does not (the version came
+// by another store, or its base is past the versions kept) order it alike; the device that made a
+// version holds it at the rank it carries.
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -77,9 +80,10 @@ enum class Parente : std::uint8_t {
   Connue,        // the held version, one it follows, or one met and set aside here: nothing to do
   Successeur,    // made from the held version (in the lot, maybe through versions before it)
   Concurrente,   // made beside it, from a version known here: the ranks choose, the loser's texts kept
-  SansBase,      // names no version (an older build's change): the clocks choose, as before
-  BaseInconnue,  // made from a version never met here: the clocks choose, as before, and the receive
-                 // says that it guessed
+  SansBase,      // names no version (an older build's change): the ranks (an older build's, its
+                 // clocks) choose
+  BaseInconnue,  // made from a version never met here: the ranks choose, and the receive says that it
+                 // guessed
 };
 
 // The base of another change of the same row in the lot being received, by that change's clock

@@ -509,15 +509,17 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
                      : ecrire_histoire(c, ch.uuid, suite, &histoire);
   };
 
+  // Ordered by their lines' ranks, then their clocks, whatever the history could tell: a device
+  // that knows the incoming version's base and one that does not (it came another way) decide alike.
   const bool tenue_l_emporte_ =
-      tenue && !successeur &&
-      (parente_ == Parente::Concurrente ? tenue_l_emporte(*ligne->hlc, histoire.rang, *entrant, rang_entrant)
-                                        : *ligne->hlc >= *entrant);
+      tenue && !successeur && tenue_l_emporte(*ligne->hlc, histoire.rang, *entrant, rang_entrant);
   if (tenue_l_emporte_) {
-    // A version made beside this one, or that may have been (its base never met here: nothing of it
-    // is lost on a guess), leaves its texts.
+    // A version made beside this one, or that may have been (its base never met here, or none
+    // named and its clock above the one held, which only its line's rank kept: nothing of it is
+    // lost on a guess), leaves its texts.
     const bool garder = !ch.efface && rowid &&
                         (parente_ == Parente::Concurrente || parente_ == Parente::BaseInconnue ||
+                         (parente_ == Parente::SansBase && *entrant > *ligne->hlc) ||
                          (a_cote && (issue_en_avance == IssueEnAvance::ACote ||
                                      !TRY(deja_applique(c, ch.uuid, *entrant, ch.remplace)))));
     if (garder)

@@ -1232,8 +1232,8 @@ TEST_F(Reception, UneVersionFaiteDeCelleDIciLaRemplaceQuellesQueSoientLesHorloge
 // below the version 70 it was made from (its device's date ran behind), itself made from 30.
 // A version made from the one held follows it whatever the clocks; one the held version follows is
 // old; one made beside it, from a version both know, is ordered by the lines' ranks and the loser's
-// text kept; an older build's change, and one made from a version never met here, are decided by
-// the clocks as before, and the receive says it guessed.
+// text kept; an older build's change, and one made from a version never met here, are ordered the
+// same way (a device that knows their base orders them alike), and the receive says it guessed.
 TEST_F(Reception, LHistoireDecideEtNonLesHorloges) {
   const std::string tiers = "cccccccccccccccc";
   const std::string tenu = LONG_A, recu = LONG_B;
@@ -1271,10 +1271,23 @@ TEST_F(Reception, LHistoireDecideEtNonLesHorloges) {
        {etiquette + tenu}},
       {"sans base, horloge plus haute", idee_de("", h(80, tiers), "", recu), recu, {}, "sans_base=1"},
       {"sans base, horloge plus basse", idee_de("", h(40, tiers), "", recu), tenu, {}, "sans_base=1"},
+      // Above the held version's clock, below its line: the line stands, as it does against a
+      // version made beside it, and the text that only the rank kept out is kept.
+      {"sans base, horloge entre la tenue et sa lignée",
+       idee_de("", h(60, tiers), "", recu),
+       tenu,
+       {etiquette + recu},
+       "sans_base=1"},
       {"base jamais vue, horloge plus haute",
        idee_de("", h(80, tiers), h(66, tiers), recu),
        recu,
        {},
+       "base_inconnue=1"},
+      // A device that knows its base (made beside the held one) decides the same.
+      {"base jamais vue, horloge entre la tenue et sa lignée",
+       idee_de("", h(60, tiers), h(66, tiers), recu),
+       tenu,
+       {etiquette + recu},
        "base_inconnue=1"},
       // Nothing of it is lost on a guess.
       {"base jamais vue, horloge plus basse",
@@ -1317,6 +1330,37 @@ TEST_F(Reception, LHistoireDecideEtNonLesHorloges) {
     store.paquets.clear();
     ASSERT_TRUE(ecrire_curseur(*c, Voie::Nuage, 0));
   }
+}
+
+// This device's date went back: its edit is stamped below the version it was made from, its own
+// (held at a clock days ahead of the date now). A version made beside them on another device,
+// stamped between the two, meets it here as it meets it on the devices that took the edit: the
+// edit's line stands, and the other text is kept.
+TEST_F(Reception, UneEditionSousSaBaseGardeIciLeRangDeSaLignee) {
+  const std::string moi = t("SELECT valeur FROM synchro_etat WHERE cle = 'appareil'");
+  c->exec(
+      "INSERT INTO idee (id, manga_id, texte, origine, statut) VALUES (7, 1, 'Le premier texte.', 'auteur', "
+      "'carnet')");
+  ASSERT_TRUE(relever_changements(*c));
+  const std::string premiere = dernier("idee", 7).hlc;
+  c->exec("UPDATE idee SET texte = 'Le deuxième texte.' WHERE id = 7; UPDATE synchro_journal SET envoye = 1");
+  ASSERT_TRUE(relever_changements(*c));
+  const std::string deuxieme = texte_hlc(Hlc{heure_murale_ms() + 3 * AVANCE_MAX_MS, 0, moi});
+  c->exec("UPDATE synchro_journal SET envoye = 1; UPDATE synchro_ligne SET hlc = '" + deuxieme +
+          "' WHERE table_nom = 'idee' AND rowid_local = 7");
+  c->exec("UPDATE idee SET texte = '" + LONG_A + "' WHERE id = 7");
+  ASSERT_TRUE(relever_changements(*c));
+  const auto edition = dernier("idee", 7);
+  ASSERT_LT(*lire_hlc(edition.hlc), *lire_hlc(h(0)));
+  ASSERT_EQ(edition.remplace, deuxieme);
+  c->exec("UPDATE synchro_journal SET envoye = 1");
+
+  publier({idee_de(edition.uuid, h(10), premiere, LONG_B)});
+  const auto bilan = recevoir();
+  EXPECT_EQ(t("SELECT texte FROM idee WHERE id = 7"), LONG_A);
+  EXPECT_EQ(test::colonne(*c, "SELECT texte FROM idee WHERE texte LIKE 'Version%'"),
+            std::vector<std::string>{"Version de l'autre appareil : " + LONG_B});
+  EXPECT_EQ(bilan.conflits, 1u);
 }
 
 // Every version of a row in one lot, its clocks against its history: made from the first (60),
