@@ -1062,11 +1062,13 @@ void date_en_retard_puis_remise(Magasins& m, Appareils& v, const std::string& de
 }
 
 // A writes a scene, which B and C receive. A's date goes back (`decalage`, libfaketime's "-26h",
-// "-3d") and A rewrites the scene: its clock lies below the version it was made from; B takes it. A
-// erases the online data (the cloud's, or the Drive's) with its key. C, which never received A's
-// last text, meets the erase mark and gives its whole state (the scene as A first wrote it); B
-// syncs; D joins last. A's last text is the scene everywhere, and no idea keeps anything.
-void version_anterieure_redonnee_apres_effacement(Magasins& m, Appareils& v, bool drive, const std::string& decalage) {
+// "-3d") and A rewrites the scene (`reecritures` times, B taking each): its clocks lie below the
+// version it was made from. A erases the online data (the cloud's, or the Drive's) with its key. C,
+// which never received A's later texts, meets the erase mark and gives its whole state (the scene
+// as A first wrote it); B syncs; D joins last. A's last text is the scene everywhere, and no idea
+// keeps anything.
+void version_anterieure_redonnee_apres_effacement(Magasins& m, Appareils& v, bool drive, const std::string& decalage,
+                                                  int reecritures = 1) {
   const DateDecalee date(m, "a");
   auto& a = nouvel_appareil(m, v, "", date.variables());
   auto& b = nouvel_appareil(m, v);
@@ -1076,9 +1078,11 @@ void version_anterieure_redonnee_apres_effacement(Magasins& m, Appareils& v, boo
   for (const auto* z : {&a, &b, &c}) synchroniser(*z, drive);
   ASSERT_EQ(c.texte("Le fleuve"), TEXTE_B1);
   date.decaler(decalage);
-  a.ecrire("Le fleuve", TEXTE_B2);
-  synchroniser(a, drive);
-  synchroniser(b, drive);
+  for (int i = 1; i <= reecritures; ++i) {
+    a.ecrire("Le fleuve", i == reecritures ? TEXTE_B2 : TEXTE_B3 + " (" + std::to_string(i) + ")");
+    synchroniser(a, drive);
+    synchroniser(b, drive);
+  }
   ASSERT_EQ(b.texte("Le fleuve"), TEXTE_B2);
 
   if (drive) a.connecter_google();
@@ -1393,6 +1397,9 @@ TEST(SynchroAppareils, MemesLignesPartoutQuandLHistoireDecideEtNonLesDates) {
        [](Magasins& m, Appareils& v) { version_anterieure_redonnee_apres_effacement(m, v, true, "-3d"); }},
       {"version antérieure redonnée après effacement, Drive, 26 heures",
        [](Magasins& m, Appareils& v) { version_anterieure_redonnee_apres_effacement(m, v, true, "-26h"); }},
+      // More rewrites than the versions a row keeps.
+      {"version antérieure redonnée après effacement, nuage, 26 heures, dix-huit réécritures",
+       [](Magasins& m, Appareils& v) { version_anterieure_redonnee_apres_effacement(m, v, false, "-26h", 18); }},
       {"dates décalées, deux tours", [](Magasins& m, Appareils& v) { tours_a_dates_decalees(m, v, 2); }},
       {"dates décalées, cinq tours", [](Magasins& m, Appareils& v) { tours_a_dates_decalees(m, v, 5); }},
       {"faite à côté d'une lignée sous sa base, deux magasins",

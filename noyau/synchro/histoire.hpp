@@ -43,7 +43,8 @@ struct HistoireLigne {
   bool operator==(const HistoireLigne&) const = default;
 
   bool vide() const { return base.empty() && rang.empty() && !garde && vues.empty(); }
-  // The held version follows that version, or met it and set it aside.
+  // The held version follows that version (its rank is the clock of one it follows, however far
+  // back), or met it and set it aside.
   bool connait(std::string_view hlc) const;
 };
 
@@ -91,10 +92,12 @@ enum class Parente : std::uint8_t {
 using BaseDansLeLot = std::function<std::optional<std::string>(std::string_view hlc)>;
 
 // The decision for incoming version `entrant` (clock text) made from `base` (empty:
-// none named), `redatee` when it is its base again, against the held version `tenue` (clock text)
-// with history `h`. `lot` follows the base through the lot's versions of the row.
+// none named), `redatee` when it is its base again, of rank `rang_entrant` (rang_de_changement;
+// empty: its clock), against the held version `tenue` (clock text) with history `h`. A rank is the
+// clock of a version of the line it ranks: an incoming line ranked by the held version follows it.
+// `lot` follows the base through the lot's versions of the row.
 Parente parente(std::string_view tenue, const HistoireLigne& h, std::string_view entrant, std::string_view base,
-                bool redatee, const BaseDansLeLot& lot = {});
+                bool redatee, std::string_view rang_entrant = {}, const BaseDansLeLot& lot = {});
 
 // Between two versions made beside each other, whether the held one stands: its rank (then its
 // clock) is at least the incoming one's.

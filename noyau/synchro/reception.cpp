@@ -460,6 +460,7 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
   // The history decides where a version is held here; a dependant written again is the row's own
   // version (reprise).
   const bool tenue = !a.reprise && ligne && ligne->hlc;
+  const std::string rang_entrant = rang_de_changement(ch.hlc, ch.remplace, ch.rang);
   HistoireLigne histoire;
   std::string texte_tenu;
   Parente parente_ = Parente::SansBase;
@@ -469,8 +470,9 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
     const BaseDansLeLot dans_le_lot = [&](std::string_view hlc) -> std::optional<std::string> {
       return a.liens ? a.liens->base_de(ch.uuid, hlc) : std::nullopt;
     };
-    parente_ = *ligne->hlc == *entrant ? Parente::Connue
-                                       : parente(texte_tenu, histoire, ch.hlc, ch.base, ch.redatee, dans_le_lot);
+    parente_ = *ligne->hlc == *entrant
+                   ? Parente::Connue
+                   : parente(texte_tenu, histoire, ch.hlc, ch.base, ch.redatee, rang_entrant, dans_le_lot);
   }
   // A version set aside here joins the versions known (rank and kept text unchanged).
   const auto noter = [&]() -> Resultat<void> {
@@ -492,7 +494,6 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
   // The version here was made beside the incoming one: whichever loses leaves its texts.
   const bool a_cote =
       !successeur && (parente_ == Parente::Concurrente || issue_en_avance == IssueEnAvance::ACote || non_envoye.a_cote);
-  const std::string rang_entrant = rang_de_changement(ch.hlc, ch.remplace, ch.rang);
   // What the row's history becomes once it holds the incoming version.
   const auto suivre = [&]() -> Resultat<void> {
     if (a.reprise) return {};
