@@ -311,13 +311,15 @@ struct AAppliquer {
   ColonnesChangement colonnes_json() const { return complet ? complet->colonnes : recus->changement(rang).colonnes; }
 };
 
-// The row waits in synchro_attente (of two waiting changes of one row, the later stays).
+// The row waits in synchro_attente. Of two waiting changes of one row the later stays: the one made
+// from the other, whatever their clocks, or else the one with the higher clock.
 void mettre_en_attente(Connexion& c, const Changement& ch, const std::string& raison) {
   executer_avec(c,
                 "INSERT INTO synchro_attente (uuid, hlc, contenu, raison) VALUES (?1, ?2, ?3, ?4) "
                 "ON CONFLICT (uuid) DO UPDATE SET hlc = excluded.hlc, contenu = excluded.contenu, "
-                "raison = excluded.raison WHERE excluded.hlc > synchro_attente.hlc",
-                ch.uuid, ch.hlc, ecrire_changement(ch), raison);
+                "raison = excluded.raison WHERE ?5 = synchro_attente.hlc OR (excluded.hlc > synchro_attente.hlc "
+                "AND coalesce(json_extract(synchro_attente.contenu, '$.base'), '') <> excluded.hlc)",
+                ch.uuid, ch.hlc, ecrire_changement(ch), raison, ch.base);
 }
 
 // The change applied through a parent buried here by a clash (the reference cleared, or the row

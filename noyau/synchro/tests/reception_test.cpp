@@ -123,6 +123,28 @@ TEST_F(Reception, EnfantDansUnPaquetParentDansUnAutre) {
   EXPECT_EQ(*lire_curseur(*c, Voie::Nuage), 2u);
 }
 
+// Two versions of a chapter held here wait for the same arc, the second made from the first and
+// stamped below it (its device's date went back), as two devices' whole states give them (no
+// `remplace`): the one that waits is the later one, whatever their clocks, and it is what the
+// chapter becomes once the arc is there.
+TEST_F(Reception, UneVersionQuiAttendDerriereCelleDontElleEstFaiteReste) {
+  publier({arc("a0", 1, "Avant"), chapitre("c9", 5, "a0")});
+  recevoir();
+  Changement premiere = chapitre("c9", 70, "a1"), seconde = chapitre("c9", 50, "a1");
+  premiere.colonnes["titre"] = "Un";
+  premiere.base = h(5);
+  seconde.colonnes["titre"] = "Deux";
+  seconde.base = seconde.rang = h(70);
+  publier({premiere}, "cccccccccccccccc");
+  publier({seconde});
+  recevoir();
+  EXPECT_EQ(t("SELECT hlc FROM synchro_attente WHERE uuid = 'c9'"), h(50));
+  publier({arc("a1", 2, "Après")});
+  recevoir();
+  EXPECT_EQ(t("SELECT titre FROM chapitre"), "Deux");
+  EXPECT_EQ(n("SELECT count(*) FROM synchro_attente"), 0);
+}
+
 TEST_F(Reception, AttentesEtIgnores) {
   Changement inconnue{"agent_fil", "t1", h(3), false, colonnes(R"({"x":1})")};
   Changement sans_colonne{"arc", "a9", h(4), false, colonnes(R"({"inconnue":1})")};
