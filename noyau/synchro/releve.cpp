@@ -226,7 +226,9 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
         }
         // The rank the version leaves with is its rank here too: every device that holds it then
         // orders it the same way against a version made beside it (histoire.hpp).
-        const std::string rang_tenu = rang_a_porter(ch.hlc, {}, rang_de_changement(ch.hlc, ch.remplace, ch.rang));
+        const std::string rang_tenu = ch.remplace.empty() && ch.rang.empty()
+                                          ? std::string()
+                                          : rang_a_porter(ch.hlc, {}, rang_de_changement(ch.hlc, ch.remplace, ch.rang));
         if (const auto r = rangs.find(ligne.uuid); r == rangs.end() ? !rang_tenu.empty() : r->second != rang_tenu)
           TRY(ecrire_rang(c, ligne.uuid, rang_tenu));
         // A kept text wrote the row's first version; once the author changed it, it is theirs.
