@@ -493,9 +493,18 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
   const bool successeur =
       parente_ == Parente::Successeur || (!par_l_histoire && !ch.remplace.empty() && ligne && ligne->hlc &&
                                           lire_hlc(ch.remplace) == ligne->hlc && *ligne->hlc > *entrant);
-  // The version here was made beside the incoming one: whichever loses leaves its texts.
-  const bool a_cote =
-      !successeur && (parente_ == Parente::Concurrente || issue_en_avance == IssueEnAvance::ACote || non_envoye.a_cote);
+  // The version here was made beside the incoming one: whichever loses leaves its texts. So may have
+  // been a version the author wrote here that meets one made from a version never met here: it
+  // leaves its texts too (no other device may know it, to decide it knowing its history), unless
+  // the incoming one is this device's own, which follows it. An idea a kept text wrote is nobody's
+  // writing (every device that kept the text writes it, each its own first version).
+  const auto ecrite_ici_sur_devinette = [&]() -> Resultat<bool> {
+    if (parente_ != Parente::BaseInconnue || histoire.garde) return false;
+    const std::string appareil = TRY(identifiant_appareil(c));
+    return ligne->hlc->appareil == appareil && entrant->appareil != appareil;
+  };
+  const bool a_cote = !successeur && (parente_ == Parente::Concurrente || issue_en_avance == IssueEnAvance::ACote ||
+                                      non_envoye.a_cote || TRY(ecrite_ici_sur_devinette()));
   // What the row's history becomes once it holds the incoming version.
   const auto suivre = [&]() -> Resultat<void> {
     if (a.reprise) return {};
@@ -654,15 +663,15 @@ Resultat<bool> autre_voie_servie(Connexion& c, Voie voie) {
 
 // The changes applied (their ranks, in the order applied) go to the journal as they came, each with
 // its own clock, for the other stores this device uses: a device on both stores carries each one's
-// changes to the other. Those received from `voie` now are never sent back to it (its retenues);
-// those that waited here may have come from either store, and go to both (one met again is the
-// same change, and ignored).
-Resultat<void> transmettre(Connexion& c, Voie voie, const ChangementsRecus& recus, std::vector<std::uint32_t> rangs,
-                           std::size_t nombre_recus) {
-  std::ranges::stable_partition(rangs, [&](std::uint32_t r) { return r < nombre_recus; });
+// changes to the other. In the order applied: a row's later version replaces its earlier one there,
+// as here. Those received from `voie` now are never sent back to it (its retenues); those that
+// waited here may have come from either store, and go to both (one met again is the same change,
+// and ignored).
+Resultat<void> transmettre(Connexion& c, Voie voie, const ChangementsRecus& recus,
+                           const std::vector<std::uint32_t>& rangs, std::size_t nombre_recus) {
   std::int64_t seq = TRY(derniere_seq(c));
-  const std::int64_t premiere = seq + 1;
-  std::int64_t derniere_recue = seq;
+  auto retenues = TRY(lire_retenues(c, voie));
+  bool retenue = false;
   const std::string effacer = "DELETE FROM synchro_journal WHERE uuid = ?1 AND " + non_envoyee("0");
   for (const std::uint32_t rang : rangs) {
     const auto vue = recus.vue(rang);
@@ -670,17 +679,15 @@ Resultat<void> transmettre(Connexion& c, Voie voie, const ChangementsRecus& recu
     executer_avec(c, effacer, std::string(vue.uuid));
     inscrire_au_journal(c, ++seq, std::string(vue.uuid), std::string(vue.hlc),
                         ecrire_changement(recus.changement(rang)));
-    if (rang < nombre_recus) derniere_recue = seq;
-  }
-  if (derniere_recue >= premiere) {
-    auto retenues = TRY(lire_retenues(c, voie));
+    if (rang >= nombre_recus) continue;
+    retenue = true;
     // Following the last range (nothing journalled here in between): one range still.
-    if (!retenues.empty() && retenues.back().second + 1 == premiere)
-      retenues.back().second = derniere_recue;
+    if (!retenues.empty() && retenues.back().second + 1 == seq)
+      retenues.back().second = seq;
     else
-      retenues.emplace_back(premiere, derniere_recue);
-    TRY(ecrire_retenues(c, voie, retenues));
+      retenues.emplace_back(seq, seq);
   }
+  if (retenue) TRY(ecrire_retenues(c, voie, retenues));
   return {};
 }
 
@@ -779,7 +786,7 @@ Resultat<BilanReception> appliquer_tout(Connexion& c, Voie voie, ChangementsRecu
       if (a.raison == RAISON_EN_AVANCE) attendent.emplace(recus.vue(a.rang).uuid);
     TRY(en_avance.ecrire(c, attendent));
   }
-  if (!appliques.empty()) TRY(transmettre(c, voie, recus, std::move(appliques), nombre_recus));
+  if (!appliques.empty()) TRY(transmettre(c, voie, recus, appliques, nombre_recus));
   bilan.conflits = TRY(ecrire_gardes(c, gardes));
   c.liberer_requetes();
   TRY(retablir_inscriptions(c, inscriptions));

@@ -960,6 +960,20 @@ TEST_F(Reception, UnChangementRecuVaALAutreMagasinSeulement) {
   EXPECT_NE(clair.find(h(2)), std::string::npos) << clair;
   EXPECT_NE(clair.find("Le retour"), std::string::npos) << clair;
   EXPECT_FALSE(*changements_en_attente(*c, Voie::Drive));
+
+  // A chapter's version waits for its arc; the arc comes with a later version of the chapter: both
+  // are applied, in that order, and what goes to the other store is the later one.
+  publier({chapitre("c1", 10, "a2")});
+  recevoir();
+  Changement seconde = chapitre("c1", 11, "a2");
+  seconde.colonnes["titre"] = "Plus tard";
+  seconde.base = h(10);
+  publier({arc("a2", 3, "Le gué"), seconde});
+  recevoir();
+  EXPECT_EQ(t("SELECT titre FROM chapitre"), "Plus tard");
+  EXPECT_EQ(test::colonne(*c, "SELECT hlc FROM synchro_journal WHERE uuid = 'c1' AND envoye = 0"),
+            std::vector<std::string>{h(11)});
+  EXPECT_FALSE(*changements_en_attente(*c, Voie::Nuage));
 }
 
 // A device on both stores passes on what one store brings to the other. A version of the same
@@ -1383,6 +1397,44 @@ TEST_F(Reception, UneEditionSousSaBaseGardeIciLeRangDeSaLignee) {
   EXPECT_EQ(test::colonne(*c, "SELECT texte FROM idee WHERE texte LIKE 'Version%'"),
             std::vector<std::string>{"Version de l'autre appareil : " + LONG_B});
   EXPECT_EQ(bilan.conflits, 1u);
+}
+
+// A version made from one never met here wins by its clock over the version held: the guess keeps
+// the held text when the author wrote it on this device (no other device may have met it), and not
+// when it came from elsewhere (the devices that know it decide it knowing the history).
+TEST_F(Reception, UneDevinetteNePerdPasLeTexteEcritIci) {
+  struct Cas {
+    const char* nom;
+    bool ecrite_ici;
+    std::vector<std::string> carnet;
+  };
+  const Cas cas[] = {
+      {"écrite ici", true, {"Version de l'autre appareil : " + LONG_A}},
+      {"reçue", false, {}},
+  };
+  int rang = 0;
+  for (const auto& k : cas) {
+    SCOPED_TRACE(k.nom);
+    const std::string u = "d" + std::to_string(++rang) + std::string(30, '0');
+    publier({idee_de(u, h(10), "", "Le premier texte de la ligne.")});
+    recevoir();
+    const std::int64_t id = n("SELECT rowid_local FROM synchro_ligne WHERE uuid = '" + u + "'");
+    if (k.ecrite_ici) {
+      c->exec("UPDATE idee SET texte = '" + LONG_A + "' WHERE id = " + std::to_string(id));
+      ASSERT_TRUE(relever_changements(*c));
+      c->exec("UPDATE synchro_journal SET envoye = 1");
+    } else {
+      publier({idee_de(u, h(20), h(10), LONG_A)});
+      recevoir();
+    }
+    const std::string tiers = "cccccccccccccccc";
+    publier({idee_de(u, h(90, tiers), h(80, tiers), LONG_B)});
+    recevoir();
+    EXPECT_EQ(t("SELECT texte FROM idee WHERE id = " + std::to_string(id)), LONG_B);
+    EXPECT_EQ(test::colonne(*c, "SELECT texte FROM idee WHERE texte LIKE 'Version%'"), k.carnet);
+    c->exec("DELETE FROM idee WHERE texte LIKE 'Version%'");
+    ASSERT_TRUE(relever_changements(*c));
+  }
 }
 
 // Every version of a row in one lot, its clocks against its history: made from the first (60),
