@@ -1206,6 +1206,47 @@ void tours_a_dates_decalees(Magasins& m, Appareils& v, int tours) {
   m.gardes = r.gardes_attendues(scene);
 }
 
+// As tours_a_dates_decalees, three rounds: after the second, the author moves the idea that keeps
+// B's second text to the reserve on A, before A syncs; C, which does not know, withdraws that idea
+// when B's third text takes its place there. The author's move stands everywhere.
+void idee_gardee_rangee_ailleurs(Magasins& m, Appareils& v) {
+  const DateDecalee date_b(m, "b"), date_c(m, "c");
+  auto& a = nouvel_appareil(m, v);
+  auto& b = nouvel_appareil(m, v, "", date_b.variables());
+  auto& c = nouvel_appareil(m, v, "", date_c.variables());
+  projet_partage(m, a, {&b, &c}, [&] {
+    a.scene("Le fleuve");
+    a.ecrire("Le fleuve", TEXTE_ORIGINE);
+  });
+  date_b.decaler("-26h");
+  date_c.decaler("+5h");
+  Reecritures r;
+  std::string rangee;
+  for (int t = 1; t <= 3; ++t) {
+    for (const auto* z : {&b, &c}) {
+      z->synchro_nuage();
+      r.reecrire(*z, z == &b ? "B" : "C", t);
+      z->synchro_nuage();
+    }
+    if (t != 2) continue;
+    a.synchro_nuage();
+    const auto gardees = a.json_de("GET", a.chemin("/idees"));
+    ASSERT_EQ(gardees.size(), 1u);
+    rangee = gardees[0]["texte"];
+    ASSERT_NE(rangee.find("Version B2"), std::string::npos) << rangee;
+    a.json_de("POST", a.chemin("/atelier/boite/" + std::to_string(gardees[0]["id"].get<std::int64_t>()) + "/reserve"));
+  }
+  date_b.decaler("+0");
+  date_c.decaler("+0");
+  synchros({&a, &b, &c, &a, &b, &c});
+  for (const auto* z : {&a, &b, &c})
+    EXPECT_EQ(sqlite_externe(z->donnees / "zarn.sqlite", "SELECT statut FROM idee WHERE texte LIKE '%Version B2%';"),
+              "reserve");
+  auto gardes = r.gardes_attendues(a.texte("Le fleuve"));
+  gardes.push_back(rangee);
+  m.gardes = gardes;
+}
+
 // A uses the cloud and the Drive and carries each one's changes to the other; B uses the cloud
 // alone, C the Drive alone. A's date runs 26 hours behind (what the other two send waits there),
 // B's and C's as given. Each of two rounds B, C, then A sync, read the scene, rewrite it and sync;
@@ -1467,6 +1508,7 @@ TEST(SynchroAppareils, MemesLignesPartoutQuandLHistoireDecideEtNonLesDates) {
        [](Magasins& m, Appareils& v) { version_anterieure_redonnee_apres_effacement(m, v, false, "-26h", 18); }},
       {"dates décalées, deux tours", [](Magasins& m, Appareils& v) { tours_a_dates_decalees(m, v, 2); }},
       {"dates décalées, cinq tours", [](Magasins& m, Appareils& v) { tours_a_dates_decalees(m, v, 5); }},
+      {"dates décalées, une idée gardée rangée ailleurs pendant que sa lignée continue", idee_gardee_rangee_ailleurs},
   };
   jouer_et_comparer(scenarios);
 }

@@ -523,8 +523,13 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
 
   // Ordered by their lines' ranks, then their clocks, whatever the history could tell: a device
   // that knows the incoming version's base and one that does not (it came another way) decide alike.
+  // A kept text withdrawn (its idea deleted as it was written) and the author's change of that idea,
+  // made beside each other: the author's change stands, whatever the clocks.
+  const bool retrait_entrant = ch.efface && ch.garde && rowid && !histoire.garde;
+  const bool retrait_tenu = !ch.efface && !ch.garde && !rowid && histoire.garde;
   const bool tenue_l_emporte_ =
-      tenue && !successeur && tenue_l_emporte(*ligne->hlc, histoire.rang, *entrant, rang_entrant);
+      tenue && !successeur &&
+      (retrait_entrant || (!retrait_tenu && tenue_l_emporte(*ligne->hlc, histoire.rang, *entrant, rang_entrant)));
   if (tenue_l_emporte_) {
     // A version made beside this one, or that may have been (its base never met here, or none
     // named and its clock above the one held, which only its line's rank kept: nothing of it is

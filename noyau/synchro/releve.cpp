@@ -231,10 +231,12 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
                                           : rang_a_porter(ch.hlc, {}, rang_de_changement(ch.hlc, ch.remplace, ch.rang));
         if (const auto r = rangs.find(ligne.uuid); r == rangs.end() ? !rang_tenu.empty() : r->second != rang_tenu)
           TRY(ecrire_rang(c, ligne.uuid, rang_tenu));
-        // A kept text wrote the row's first version; once the author changed it, it is theirs.
+        // A kept text wrote the row's first version; once the author changed it, it is theirs. Gone
+        // as it was written (a later kept text took its place), it is a kept text withdrawn, which
+        // gives way to the author's work on it elsewhere (reception.cpp).
         if (gardes.contains(ligne.uuid)) {
-          ch.garde = !ligne.hlc;
-          if (ligne.hlc) executer_avec(c, "DELETE FROM synchro_etat WHERE cle = 'garde:' || ?1", ligne.uuid);
+          ch.garde = !ligne.hlc || (!colonnes && !ecrites);
+          if (!ch.garde) executer_avec(c, "DELETE FROM synchro_etat WHERE cle = 'garde:' || ?1", ligne.uuid);
         }
         // The run's clock stays within the bound: a row whose own clock ran ahead leaves it be.
         if (!horloge || !trop_en_avance(h, maintenant)) horloge = h;

@@ -1523,5 +1523,58 @@ TEST_F(Reception, UneLigneeQuiPerdLaisseSonDernierTexte) {
   }
 }
 
+// A kept text's idea that a device withdrew untouched (a later kept text took its place there)
+// while the author moved it to the reserve on another: whichever of the two arrives second, on
+// whichever device, the author's move stands, whatever the clocks, and no idea keeps the other.
+TEST_F(Reception, LeRetraitDUneIdeeGardeeCedeAuTravailDeLAuteur) {
+  const std::string texte = "Version de l'autre appareil (scene) : " + LONG_B;
+  const auto idee = [&](const std::string& u, const std::string& hlc, const std::string& base,
+                        const std::string& statut, bool garde) {
+    Changement ch{"idee", u, hlc, false,
+                  colonnes(R"({"manga_id":{"ref":")" + uuid("manga", 1) + R"("},"origine":"auteur","statut":")" +
+                           statut + R"(","texte":")" + texte + "\"}")};
+    ch.base = base;
+    ch.garde = garde;
+    return ch;
+  };
+  const auto retrait = [&](const std::string& u, const std::string& hlc, const std::string& base) {
+    Changement ch{"idee", u, hlc, true, {}};
+    ch.base = base;
+    ch.garde = true;
+    return ch;
+  };
+  struct Cas {
+    const char* nom;
+    bool rangee_ici;  // the author moves it here; otherwise the move arrives after the withdrawal
+  };
+  const Cas cas[] = {{"rangée ici, retrait reçu ensuite", true}, {"retrait reçu, puis le rangement", false}};
+  int rang = 0;
+  for (const auto& k : cas) {
+    SCOPED_TRACE(k.nom);
+    const std::string u = "g" + std::to_string(++rang) + std::string(30, '0');
+    publier({idee(u, h(10), "", "carnet", true)});
+    recevoir();
+    const std::int64_t id = n("SELECT rowid_local FROM synchro_ligne WHERE uuid = '" + u + "'");
+    if (k.rangee_ici) {
+      c->exec("UPDATE idee SET statut = 'reserve' WHERE id = " + std::to_string(id));
+      ASSERT_TRUE(relever_changements(*c));
+      c->exec("UPDATE synchro_journal SET envoye = 1");
+      publier({retrait(u, h(30, "cccccccccccccccc"), h(10))});
+    } else {
+      publier({retrait(u, h(30, "cccccccccccccccc"), h(10))});
+      recevoir();
+      ASSERT_EQ(n("SELECT count(*) FROM idee WHERE id = " + std::to_string(id)), 0);
+      publier({idee(u, h(20), h(10), "reserve", false)});
+    }
+    recevoir();
+    EXPECT_EQ(
+        test::colonne(
+            *c, "SELECT statut FROM idee WHERE id = (SELECT rowid_local FROM synchro_ligne WHERE uuid = '" + u + "')"),
+        std::vector<std::string>{"reserve"});
+    // No idea of the idea.
+    EXPECT_EQ(n("SELECT count(*) FROM idee WHERE texte LIKE 'Version de l''autre appareil%Version de l''autre%'"), 0);
+  }
+}
+
 }  // namespace
 }  // namespace zarn::synchro
