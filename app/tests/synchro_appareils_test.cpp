@@ -248,6 +248,17 @@ void projet_partage_sur(bool drive, Magasins& m, const Appareil& a, std::initial
   }
 }
 
+// A makes the project (`preparer` adds to it) and shares it on the cloud with B and on the Drive
+// with C: A carries each store's changes to the other.
+void relais_entre_deux_magasins(Magasins& m, const Appareil& a, const Appareil& b, const Appareil& c,
+                                const std::function<void()>& preparer) {
+  projet_partage(m, a, {&b}, preparer);
+  a.rejoindre_google();
+  a.synchro_google();
+  c.rejoindre_google(&a);
+  c.synchro_google();
+}
+
 const char* const CINQ_SCENES[] = {"Le fleuve", "Le conseil", "La forge", "Le col", "Le retour"};
 
 // A writes five scenes, TEXTE_ORIGINE in the first, and shares them with `autres` on the Drive or
@@ -1062,11 +1073,13 @@ void date_en_retard_puis_remise(Magasins& m, Appareils& v, const std::string& de
 }
 
 // A writes a scene, which B and C receive. A's date goes back (`decalage`, libfaketime's "-26h",
-// "-3d") and A rewrites the scene: its clock lies below the version it was made from; B takes it. A
-// erases the online data (the cloud's, or the Drive's) with its key. C, which never received A's
-// last text, meets the erase mark and gives its whole state (the scene as A first wrote it); B
-// syncs; D joins last. A's last text is the scene everywhere, and no idea keeps anything.
-void version_anterieure_redonnee_apres_effacement(Magasins& m, Appareils& v, bool drive, const std::string& decalage) {
+// "-3d") and A rewrites the scene (`reecritures` times, B taking each): its clocks lie below the
+// version it was made from. A erases the online data (the cloud's, or the Drive's) with its key. C,
+// which never received A's later texts, meets the erase mark and gives its whole state (the scene
+// as A first wrote it); B syncs; D joins last. A's last text is the scene everywhere, and no idea
+// keeps anything.
+void version_anterieure_redonnee_apres_effacement(Magasins& m, Appareils& v, bool drive, const std::string& decalage,
+                                                  int reecritures = 1) {
   const DateDecalee date(m, "a");
   auto& a = nouvel_appareil(m, v, "", date.variables());
   auto& b = nouvel_appareil(m, v);
@@ -1076,9 +1089,11 @@ void version_anterieure_redonnee_apres_effacement(Magasins& m, Appareils& v, boo
   for (const auto* z : {&a, &b, &c}) synchroniser(*z, drive);
   ASSERT_EQ(c.texte("Le fleuve"), TEXTE_B1);
   date.decaler(decalage);
-  a.ecrire("Le fleuve", TEXTE_B2);
-  synchroniser(a, drive);
-  synchroniser(b, drive);
+  for (int i = 1; i <= reecritures; ++i) {
+    a.ecrire("Le fleuve", i == reecritures ? TEXTE_B2 : TEXTE_B3 + " (" + std::to_string(i) + ")");
+    synchroniser(a, drive);
+    synchroniser(b, drive);
+  }
   ASSERT_EQ(b.texte("Le fleuve"), TEXTE_B2);
 
   if (drive) a.connecter_google();
@@ -1092,6 +1107,64 @@ void version_anterieure_redonnee_apres_effacement(Magasins& m, Appareils& v, boo
   for (const auto* z : {&d, &c, &b, &d}) synchroniser(*z, drive);
   for (const auto* z : {&a, &b, &c, &d}) EXPECT_EQ(z->texte("Le fleuve"), TEXTE_B2);
 }
+
+// A uses the cloud and the Drive, B the cloud alone, C the Drive alone. C rewrites a scene and
+// gives it to the Drive; A, which has not received it, rewrites the scene for the cloud, where B
+// takes it; A's date goes back 26 hours and A rewrites it again (its clock below the version it
+// was made from), for the cloud and B. A's date put right, A meets C's text on the Drive: made
+// beside A's two versions, stamped between them. D joins the cloud last. The scene reads A's last
+// text everywhere, and C's text is kept once.
+void a_cote_d_une_lignee_sous_sa_base(Magasins& m, Appareils& v) {
+  const DateDecalee date(m, "a");
+  auto& a = nouvel_appareil(m, v, "", date.variables());
+  auto& b = nouvel_appareil(m, v);
+  auto& c = nouvel_appareil(m, v);
+  relais_entre_deux_magasins(m, a, b, c, [&] {
+    a.scene("Le fleuve");
+    a.ecrire("Le fleuve", TEXTE_ORIGINE);
+  });
+
+  c.ecrire("Le fleuve", TEXTE_HORS_LIGNE);
+  c.synchro_google();
+  a.ecrire("Le fleuve", TEXTE_A);
+  synchros({&a, &b});
+  date.decaler("-26h");
+  a.ecrire("Le fleuve", TEXTE_B1);
+  synchros({&a, &b});
+  ASSERT_EQ(b.texte("Le fleuve"), TEXTE_B1);
+  date.decaler("+0");
+  a.synchro_google();
+  c.synchro_google();
+  for (const auto* z : {&a, &b, &a}) z->synchro_nuage();
+  a.synchro_google();
+  c.synchro_google();
+  auto& d = nouvel_appareil(m, v);
+  d.rejoindre_nuage(m.nuage, &a);
+  d.synchro_nuage();
+  for (const auto* z : {&a, &b, &c, &d}) EXPECT_EQ(z->texte("Le fleuve"), TEXTE_B1);
+}
+
+// The texts read and written while devices rewrite one scene in turn.
+struct Reecritures {
+  std::vector<std::string> lus, ecrits;
+  // `z` reads the scene and rewrites it, in round `tour`, its text named after `nom`.
+  void reecrire(const Appareil& z, const std::string& nom, int tour) {
+    lus.push_back(z.texte("Le fleuve"));
+    ecrits.push_back("Version " + nom + std::to_string(tour) +
+                     ", où Aki compte les pierres du gué une à une avant de traverser.");
+    z.ecrire("Le fleuve", ecrits.back());
+  }
+  // The texts written so far that no later edit was made from (nobody had them on screen), but
+  // `scene`, as kept ideas.
+  std::vector<std::string> gardes_attendues(const std::string& scene) const {
+    std::vector<std::string> gardes;
+    for (const auto& texte : ecrits)
+      if (texte != scene && std::ranges::find(lus, texte) == lus.end())
+        gardes.push_back(AUTRE_VERSION + " (scene)\u00a0: " + texte);
+    std::ranges::sort(gardes);
+    return gardes;
+  }
+};
 
 // A has the right date and only syncs; B's date runs 26 hours behind, C's five hours ahead. Each
 // round B, then C, syncs, reads the scene, rewrites it and syncs, then A syncs (`tours` rounds).
@@ -1109,29 +1182,17 @@ void tours_a_dates_decalees(Magasins& m, Appareils& v, int tours) {
   });
   date_b.decaler("-26h");
   date_c.decaler("+5h");
-  std::vector<std::string> lus, ecrits;
-  // The texts written so far that no later edit was made from, but `scene`, as kept ideas.
-  const auto gardes_attendues = [&](const std::string& scene) {
-    std::vector<std::string> gardes;
-    for (const auto& texte : ecrits)
-      if (texte != scene && std::ranges::find(lus, texte) == lus.end())
-        gardes.push_back(AUTRE_VERSION + " (scene) : " + texte);
-    std::ranges::sort(gardes);
-    return gardes;
-  };
+  Reecritures r;
   for (int t = 1; t <= tours; ++t) {
     for (const auto* z : {&b, &c}) {
       z->synchro_nuage();
-      lus.push_back(z->texte("Le fleuve"));
-      ecrits.push_back(std::string(z == &b ? "Version B" : "Version C") + std::to_string(t) +
-                       ", où Aki compte les pierres du gué une à une avant de traverser.");
-      z->ecrire("Le fleuve", ecrits.back());
+      r.reecrire(*z, z == &b ? "B" : "C", t);
       z->synchro_nuage();
     }
     a.synchro_nuage();
     // Already during the skew, the devices that received B's last text and showed another keep it.
     for (const auto* z : {&a, &c})
-      EXPECT_EQ(z->idees_gardees(), gardes_attendues(z->texte("Le fleuve"))) << "tour " << t;
+      EXPECT_EQ(z->idees_gardees(), r.gardes_attendues(z->texte("Le fleuve"))) << "tour " << t;
   }
   date_b.decaler("+0");
   date_c.decaler("+0");
@@ -1141,8 +1202,97 @@ void tours_a_dates_decalees(Magasins& m, Appareils& v, int tours) {
   synchros({&d, &a, &b, &c});
   const std::string scene = a.texte("Le fleuve");
   for (const auto* z : {&b, &c, &d}) EXPECT_EQ(z->texte("Le fleuve"), scene);
-  EXPECT_NE(std::ranges::find(ecrits, scene), ecrits.end()) << scene;
-  m.gardes = gardes_attendues(scene);
+  EXPECT_NE(std::ranges::find(r.ecrits, scene), r.ecrits.end()) << scene;
+  m.gardes = r.gardes_attendues(scene);
+}
+
+// As tours_a_dates_decalees, three rounds: after the second, the author moves the idea that keeps
+// B's second text to the reserve on A, before A syncs; C, which does not know, withdraws that idea
+// when B's third text takes its place there. The author's move stands everywhere.
+void idee_gardee_rangee_ailleurs(Magasins& m, Appareils& v) {
+  const DateDecalee date_b(m, "b"), date_c(m, "c");
+  auto& a = nouvel_appareil(m, v);
+  auto& b = nouvel_appareil(m, v, "", date_b.variables());
+  auto& c = nouvel_appareil(m, v, "", date_c.variables());
+  projet_partage(m, a, {&b, &c}, [&] {
+    a.scene("Le fleuve");
+    a.ecrire("Le fleuve", TEXTE_ORIGINE);
+  });
+  date_b.decaler("-26h");
+  date_c.decaler("+5h");
+  Reecritures r;
+  std::string rangee;
+  for (int t = 1; t <= 3; ++t) {
+    for (const auto* z : {&b, &c}) {
+      z->synchro_nuage();
+      r.reecrire(*z, z == &b ? "B" : "C", t);
+      z->synchro_nuage();
+    }
+    if (t != 2) continue;
+    a.synchro_nuage();
+    const auto gardees = a.json_de("GET", a.chemin("/idees"));
+    ASSERT_EQ(gardees.size(), 1u);
+    rangee = gardees[0]["texte"];
+    ASSERT_NE(rangee.find("Version B2"), std::string::npos) << rangee;
+    a.json_de("POST", a.chemin("/atelier/boite/" + std::to_string(gardees[0]["id"].get<std::int64_t>()) + "/reserve"));
+  }
+  date_b.decaler("+0");
+  date_c.decaler("+0");
+  synchros({&a, &b, &c, &a, &b, &c});
+  for (const auto* z : {&a, &b, &c})
+    EXPECT_EQ(sqlite_externe(z->donnees / "zarn.sqlite", "SELECT statut FROM idee WHERE texte LIKE '%Version B2%';"),
+              "reserve");
+  auto gardes = r.gardes_attendues(a.texte("Le fleuve"));
+  gardes.push_back(rangee);
+  m.gardes = gardes;
+}
+
+// A uses the cloud and the Drive and carries each one's changes to the other; B uses the cloud
+// alone, C the Drive alone. A's date runs 26 hours behind (what the other two send waits there),
+// B's and C's as given. Each of two rounds B, C, then A sync, read the scene, rewrite it and sync;
+// with `retrait`, C then removes a second scene while B rewrites it. The dates put right, every
+// device syncs three times and D joins the cloud last. The scene reads the same everywhere, each
+// text nobody had on screen is kept as an idea, and the second scene is the same everywhere.
+void tours_sur_deux_magasins(Magasins& m, Appareils& v, const std::string& decalage_b, const std::string& decalage_c,
+                             bool retrait) {
+  const DateDecalee date_a(m, "a"), date_b(m, "b"), date_c(m, "c");
+  auto& a = nouvel_appareil(m, v, "", date_a.variables());
+  auto& b = nouvel_appareil(m, v, "", date_b.variables());
+  auto& c = nouvel_appareil(m, v, "", date_c.variables());
+  relais_entre_deux_magasins(m, a, b, c, [&] {
+    a.scene("Le fleuve");
+    a.scene("Le conseil");
+    a.ecrire("Le fleuve", TEXTE_ORIGINE);
+  });
+  date_a.decaler("-26h");
+  date_b.decaler(decalage_b);
+  date_c.decaler(decalage_c);
+  const auto synchro = [&](const Appareil& z) {
+    if (&z != &c) z.synchro_nuage();
+    if (&z != &b) z.synchro_google();
+  };
+  Reecritures r;
+  for (int t = 1; t <= 2; ++t)
+    for (const auto* z : {&b, &c, &a}) {
+      synchro(*z);
+      r.reecrire(*z, z == &a ? "A" : z == &b ? "B" : "C", t);
+      synchro(*z);
+    }
+  if (retrait) {
+    c.json_de("POST", c.chemin("/scenes/" + std::to_string(c.scene_nommee("Le conseil")) + "/retirer"));
+    b.ecrire("Le conseil", TEXTE_B3);
+    synchro(c);
+    synchro(b);
+  }
+  for (const auto* date : {&date_a, &date_b, &date_c}) date->decaler("+0");
+  for (int i = 0; i < 3; ++i)
+    for (const auto* z : {&a, &b, &c}) synchro(*z);
+  auto& d = nouvel_appareil(m, v);
+  d.rejoindre_nuage(m.nuage, &a);
+  d.synchro_nuage();
+  const std::string scene = a.texte("Le fleuve");
+  for (const auto* z : {&b, &c, &d}) EXPECT_EQ(z->texte("Le fleuve"), scene);
+  m.gardes = r.gardes_attendues(scene);
 }
 
 // A, on Google alone, writes five scenes; B holds them too. A erases the Drive and the mark's
@@ -1353,8 +1503,28 @@ TEST(SynchroAppareils, MemesLignesPartoutQuandLHistoireDecideEtNonLesDates) {
        [](Magasins& m, Appareils& v) { version_anterieure_redonnee_apres_effacement(m, v, true, "-3d"); }},
       {"version antérieure redonnée après effacement, Drive, 26 heures",
        [](Magasins& m, Appareils& v) { version_anterieure_redonnee_apres_effacement(m, v, true, "-26h"); }},
+      // More rewrites than the versions a row keeps.
+      {"version antérieure redonnée après effacement, nuage, 26 heures, dix-huit réécritures",
+       [](Magasins& m, Appareils& v) { version_anterieure_redonnee_apres_effacement(m, v, false, "-26h", 18); }},
       {"dates décalées, deux tours", [](Magasins& m, Appareils& v) { tours_a_dates_decalees(m, v, 2); }},
       {"dates décalées, cinq tours", [](Magasins& m, Appareils& v) { tours_a_dates_decalees(m, v, 5); }},
+      {"dates décalées, une idée gardée rangée ailleurs pendant que sa lignée continue", idee_gardee_rangee_ailleurs},
+  };
+  jouer_et_comparer(scenarios);
+}
+
+// A device on both stores carries each one's changes to the other, its date behind: what it passes
+// on, and what the devices on either side decide of versions they meet through it, leave the same
+// rows everywhere and every text kept.
+TEST(SynchroAppareils, MemesLignesPartoutQuandUnAppareilRelaieDeuxMagasins) {
+  const Scenario scenarios[] = {
+      {"faite à côté d'une lignée sous sa base, deux magasins",
+       a_cote_d_une_lignee_sous_sa_base,
+       {AUTRE_VERSION + " (scene) : " + TEXTE_HORS_LIGNE}},
+      {"deux magasins chacun son tour, A 26 heures en retard, C cinq heures en avance",
+       [](Magasins& m, Appareils& v) { tours_sur_deux_magasins(m, v, "+0", "+5h", false); }},
+      {"deux magasins chacun son tour, un retrait à côté d'une réécriture, B cinq heures en avance",
+       [](Magasins& m, Appareils& v) { tours_sur_deux_magasins(m, v, "+5h", "+0", true); }},
   };
   jouer_et_comparer(scenarios);
 }

@@ -272,16 +272,17 @@ Resultat<void> ecrire_suite_histoire(Connexion& c, std::string_view uuid, const 
   return ecrire_etat_synchro(c, cle, texte_histoire(h));
 }
 
+Resultat<void> ecrire_rang(Connexion& c, std::string_view uuid, std::string_view rang) {
+  const std::string cle = std::string(PREFIXE_RANG) + std::string(uuid);
+  if (rang.empty()) return effacer_cle(c, cle);
+  return ecrire_etat_synchro(c, cle, rang);
+}
+
 Resultat<void> ecrire_histoire(Connexion& c, std::string_view uuid, const HistoireLigne& h,
                                const HistoireLigne* avant) {
   const std::string u(uuid);
   if (!avant || avant->base != h.base || avant->vues != h.vues) TRY(ecrire_suite_histoire(c, uuid, h));
-  if (!avant || avant->rang != h.rang) {
-    if (h.rang.empty())
-      TRY(effacer_cle(c, std::string(PREFIXE_RANG) + u));
-    else
-      TRY(ecrire_etat_synchro(c, std::string(PREFIXE_RANG) + u, h.rang));
-  }
+  if (!avant || avant->rang != h.rang) TRY(ecrire_rang(c, uuid, h.rang));
   if (!avant || avant->garde != h.garde) {
     if (h.garde)
       TRY(ecrire_etat_synchro(c, std::string(PREFIXE_GARDE) + u, ""));

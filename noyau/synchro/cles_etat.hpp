@@ -126,6 +126,8 @@ Resultat<HistoireLigne> lire_histoire(Connexion& c, std::string_view uuid);
 // the keys of what is empty.
 Resultat<void> ecrire_histoire(Connexion& c, std::string_view uuid, const HistoireLigne& h,
                                const HistoireLigne* avant = nullptr);
+// Its rank alone (the "rang:" key), removed when empty.
+Resultat<void> ecrire_rang(Connexion& c, std::string_view uuid, std::string_view rang);
 // Its base and versions known alone (the "suit:" key).
 Resultat<void> ecrire_suite_histoire(Connexion& c, std::string_view uuid, const HistoireLigne& h);
 // The "rang:" and "garde:" keys of every row, read at once (few rows have one), for a run that
@@ -143,8 +145,8 @@ Resultat<void> ecrire_histoire_suivie(Connexion& c, std::string_view uuid, const
 // change about to be made of it, and the versions known shift one place back (histoire_suivante,
 // in one statement). Unless that version is this device's (`appareil`) own change not yet handed
 // to any store (its journal entry unsent and past `marque`, the largest store mark): no other device
-// knows it, and the new change keeps the base that one had. A rank stays as it is: it only counts
-// where it lies above the base.
+// knows it, and the new change keeps the base that one had. The rank is the collection's to set,
+// as the change carries it (releve.cpp).
 Resultat<void> noter_histoires_relevees(Connexion& c, std::string_view appareil, std::int64_t marque);
 
 // "avance:<uuid>": a row whose received change waits beyond the bound (en_avance.hpp), with the clock

@@ -20,7 +20,7 @@ constexpr int PAS_DANS_LE_LOT = 10'000;
 
 bool HistoireLigne::connait(std::string_view hlc) const {
   if (hlc.empty()) return false;
-  return base == hlc || std::ranges::find(vues, hlc) != vues.end();
+  return base == hlc || rang == hlc || std::ranges::find(vues, hlc) != vues.end();
 }
 
 std::string texte_histoire(const HistoireLigne& h) {
@@ -99,8 +99,10 @@ std::string rang_a_porter(std::string_view hlc, std::string_view remplace, std::
 }
 
 Parente parente(std::string_view tenue, const HistoireLigne& h, std::string_view entrant, std::string_view base,
-                bool redatee, const BaseDansLeLot& lot) {
+                bool redatee, std::string_view rang_entrant, const BaseDansLeLot& lot) {
   if (entrant == tenue || h.connait(entrant)) return Parente::Connue;
+  // Past the versions kept, the ranks still tell a line from its past.
+  if (rang_entrant == tenue) return Parente::Successeur;
   if (base.empty()) return Parente::SansBase;
   std::string suivie(base);
   for (int pas = 0; pas < PAS_DANS_LE_LOT; ++pas) {

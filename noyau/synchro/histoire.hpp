@@ -9,14 +9,17 @@
 // version it holds and a bounded list of the other versions it knows that one by: the versions it
 // follows further back, and those met here and set aside. The list keeps the nearest VUES_GARDEES:
 // a whole state given again by a device that missed fewer than that many versions of a row is
-// still recognised as old; past that, the version is decided by the clocks, as before, and the
-// receive says that it guessed.
+// still recognised as old; past that, the version is ordered as versions made beside each other
+// are (below), and the receive says that it guessed.
 //
 // Clocks along a line of versions do not always rise (a device whose date runs behind stamps its
 // edit below the version it made it from: horloge.hpp, estampiller_borne), so versions made beside
 // each other are ordered by their lines' ranks, the highest clock of each line, and then by their
 // own clocks: a version that followed another wins or loses as that one did, on every device,
-// whichever of them arrived first.
+// whichever of them arrived first. Every decision the history leaves to the clocks goes that way,
+// so that a device that knows an incoming version's base and one that does not (the version came
+// by another store, or its base is past the versions kept) order it alike; the device that made a
+// version holds it at the rank it carries.
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -40,7 +43,8 @@ struct HistoireLigne {
   bool operator==(const HistoireLigne&) const = default;
 
   bool vide() const { return base.empty() && rang.empty() && !garde && vues.empty(); }
-  // The held version follows that version, or met it and set it aside.
+  // The held version follows that version (its rank is the clock of one it follows, however far
+  // back), or met it and set it aside.
   bool connait(std::string_view hlc) const;
 };
 
@@ -77,9 +81,10 @@ enum class Parente : std::uint8_t {
   Connue,        // the held version, one it follows, or one met and set aside here: nothing to do
   Successeur,    // made from the held version (in the lot, maybe through versions before it)
   Concurrente,   // made beside it, from a version known here: the ranks choose, the loser's texts kept
-  SansBase,      // names no version (an older build's change): the clocks choose, as before
-  BaseInconnue,  // made from a version never met here: the clocks choose, as before, and the receive
-                 // says that it guessed
+  SansBase,      // names no version (an older build's change): the ranks (an older build's, its
+                 // clocks) choose
+  BaseInconnue,  // made from a version never met here: the ranks choose, and the receive says that it
+                 // guessed
 };
 
 // The base of another change of the same row in the lot being received, by that change's clock
@@ -87,10 +92,12 @@ enum class Parente : std::uint8_t {
 using BaseDansLeLot = std::function<std::optional<std::string>(std::string_view hlc)>;
 
 // The decision for incoming version `entrant` (clock text) made from `base` (empty:
-// none named), `redatee` when it is its base again, against the held version `tenue` (clock text)
-// with history `h`. `lot` follows the base through the lot's versions of the row.
+// none named), `redatee` when it is its base again, of rank `rang_entrant` (rang_de_changement;
+// empty: its clock), against the held version `tenue` (clock text) with history `h`. A rank is the
+// clock of a version of the line it ranks: an incoming line ranked by the held version follows it.
+// `lot` follows the base through the lot's versions of the row.
 Parente parente(std::string_view tenue, const HistoireLigne& h, std::string_view entrant, std::string_view base,
-                bool redatee, const BaseDansLeLot& lot = {});
+                bool redatee, std::string_view rang_entrant = {}, const BaseDansLeLot& lot = {});
 
 // Between two versions made beside each other, whether the held one stands: its rank (then its
 // clock) is at least the incoming one's.

@@ -311,13 +311,15 @@ struct AAppliquer {
   ColonnesChangement colonnes_json() const { return complet ? complet->colonnes : recus->changement(rang).colonnes; }
 };
 
-// The row waits in synchro_attente (of two waiting changes of one row, the later stays).
+// The row waits in synchro_attente. Of two waiting changes of one row the later stays: the one made
+// from the other, whatever their clocks, or else the one with the higher clock.
 void mettre_en_attente(Connexion& c, const Changement& ch, const std::string& raison) {
   executer_avec(c,
                 "INSERT INTO synchro_attente (uuid, hlc, contenu, raison) VALUES (?1, ?2, ?3, ?4) "
                 "ON CONFLICT (uuid) DO UPDATE SET hlc = excluded.hlc, contenu = excluded.contenu, "
-                "raison = excluded.raison WHERE excluded.hlc > synchro_attente.hlc",
-                ch.uuid, ch.hlc, ecrire_changement(ch), raison);
+                "raison = excluded.raison WHERE ?5 = synchro_attente.hlc OR (excluded.hlc > synchro_attente.hlc "
+                "AND coalesce(json_extract(synchro_attente.contenu, '$.base'), '') <> excluded.hlc)",
+                ch.uuid, ch.hlc, ecrire_changement(ch), raison, ch.base);
 }
 
 // The change applied through a parent buried here by a clash (the reference cleared, or the row
@@ -460,6 +462,7 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
   // The history decides where a version is held here; a dependant written again is the row's own
   // version (reprise).
   const bool tenue = !a.reprise && ligne && ligne->hlc;
+  const std::string rang_entrant = rang_de_changement(ch.hlc, ch.remplace, ch.rang);
   HistoireLigne histoire;
   std::string texte_tenu;
   Parente parente_ = Parente::SansBase;
@@ -469,8 +472,9 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
     const BaseDansLeLot dans_le_lot = [&](std::string_view hlc) -> std::optional<std::string> {
       return a.liens ? a.liens->base_de(ch.uuid, hlc) : std::nullopt;
     };
-    parente_ = *ligne->hlc == *entrant ? Parente::Connue
-                                       : parente(texte_tenu, histoire, ch.hlc, ch.base, ch.redatee, dans_le_lot);
+    parente_ = *ligne->hlc == *entrant
+                   ? Parente::Connue
+                   : parente(texte_tenu, histoire, ch.hlc, ch.base, ch.redatee, rang_entrant, dans_le_lot);
   }
   // A version set aside here joins the versions known (rank and kept text unchanged).
   const auto noter = [&]() -> Resultat<void> {
@@ -489,10 +493,18 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
   const bool successeur =
       parente_ == Parente::Successeur || (!par_l_histoire && !ch.remplace.empty() && ligne && ligne->hlc &&
                                           lire_hlc(ch.remplace) == ligne->hlc && *ligne->hlc > *entrant);
-  // The version here was made beside the incoming one: whichever loses leaves its texts.
-  const bool a_cote =
-      !successeur && (parente_ == Parente::Concurrente || issue_en_avance == IssueEnAvance::ACote || non_envoye.a_cote);
-  const std::string rang_entrant = rang_de_changement(ch.hlc, ch.remplace, ch.rang);
+  // The version here was made beside the incoming one: whichever loses leaves its texts. So may have
+  // been a version the author wrote here that meets one made from a version never met here: it
+  // leaves its texts too (no other device may know it, to decide it knowing its history), unless
+  // the incoming one is this device's own, which follows it. An idea a kept text wrote is nobody's
+  // writing (every device that kept the text writes it, each its own first version).
+  const auto ecrite_ici_sur_devinette = [&]() -> Resultat<bool> {
+    if (parente_ != Parente::BaseInconnue || histoire.garde) return false;
+    const std::string appareil = TRY(identifiant_appareil(c));
+    return ligne->hlc->appareil == appareil && entrant->appareil != appareil;
+  };
+  const bool a_cote = !successeur && (parente_ == Parente::Concurrente || issue_en_avance == IssueEnAvance::ACote ||
+                                      non_envoye.a_cote || TRY(ecrite_ici_sur_devinette()));
   // What the row's history becomes once it holds the incoming version.
   const auto suivre = [&]() -> Resultat<void> {
     if (a.reprise) return {};
@@ -509,15 +521,22 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
                      : ecrire_histoire(c, ch.uuid, suite, &histoire);
   };
 
+  // Ordered by their lines' ranks, then their clocks, whatever the history could tell: a device
+  // that knows the incoming version's base and one that does not (it came another way) decide alike.
+  // A kept text withdrawn (its idea deleted as it was written) and the author's change of that idea,
+  // made beside each other: the author's change stands, whatever the clocks.
+  const bool retrait_entrant = ch.efface && ch.garde && rowid && !histoire.garde;
+  const bool retrait_tenu = !ch.efface && !ch.garde && !rowid && histoire.garde;
   const bool tenue_l_emporte_ =
       tenue && !successeur &&
-      (parente_ == Parente::Concurrente ? tenue_l_emporte(*ligne->hlc, histoire.rang, *entrant, rang_entrant)
-                                        : *ligne->hlc >= *entrant);
+      (retrait_entrant || (!retrait_tenu && tenue_l_emporte(*ligne->hlc, histoire.rang, *entrant, rang_entrant)));
   if (tenue_l_emporte_) {
-    // A version made beside this one, or that may have been (its base never met here: nothing of it
-    // is lost on a guess), leaves its texts.
+    // A version made beside this one, or that may have been (its base never met here, or none
+    // named and its clock above the one held, which only its line's rank kept: nothing of it is
+    // lost on a guess), leaves its texts.
     const bool garder = !ch.efface && rowid &&
                         (parente_ == Parente::Concurrente || parente_ == Parente::BaseInconnue ||
+                         (parente_ == Parente::SansBase && *entrant > *ligne->hlc) ||
                          (a_cote && (issue_en_avance == IssueEnAvance::ACote ||
                                      !TRY(deja_applique(c, ch.uuid, *entrant, ch.remplace)))));
     if (garder)
@@ -649,15 +668,15 @@ Resultat<bool> autre_voie_servie(Connexion& c, Voie voie) {
 
 // The changes applied (their ranks, in the order applied) go to the journal as they came, each with
 // its own clock, for the other stores this device uses: a device on both stores carries each one's
-// changes to the other. Those received from `voie` now are never sent back to it (its retenues);
-// those that waited here may have come from either store, and go to both (one met again is the
-// same change, and ignored).
-Resultat<void> transmettre(Connexion& c, Voie voie, const ChangementsRecus& recus, std::vector<std::uint32_t> rangs,
-                           std::size_t nombre_recus) {
-  std::ranges::stable_partition(rangs, [&](std::uint32_t r) { return r < nombre_recus; });
+// changes to the other. In the order applied: a row's later version replaces its earlier one there,
+// as here. Those received from `voie` now are never sent back to it (its retenues); those that
+// waited here may have come from either store, and go to both (one met again is the same change,
+// and ignored).
+Resultat<void> transmettre(Connexion& c, Voie voie, const ChangementsRecus& recus,
+                           const std::vector<std::uint32_t>& rangs, std::size_t nombre_recus) {
   std::int64_t seq = TRY(derniere_seq(c));
-  const std::int64_t premiere = seq + 1;
-  std::int64_t derniere_recue = seq;
+  auto retenues = TRY(lire_retenues(c, voie));
+  bool retenue = false;
   const std::string effacer = "DELETE FROM synchro_journal WHERE uuid = ?1 AND " + non_envoyee("0");
   for (const std::uint32_t rang : rangs) {
     const auto vue = recus.vue(rang);
@@ -665,17 +684,15 @@ Resultat<void> transmettre(Connexion& c, Voie voie, const ChangementsRecus& recu
     executer_avec(c, effacer, std::string(vue.uuid));
     inscrire_au_journal(c, ++seq, std::string(vue.uuid), std::string(vue.hlc),
                         ecrire_changement(recus.changement(rang)));
-    if (rang < nombre_recus) derniere_recue = seq;
-  }
-  if (derniere_recue >= premiere) {
-    auto retenues = TRY(lire_retenues(c, voie));
+    if (rang >= nombre_recus) continue;
+    retenue = true;
     // Following the last range (nothing journalled here in between): one range still.
-    if (!retenues.empty() && retenues.back().second + 1 == premiere)
-      retenues.back().second = derniere_recue;
+    if (!retenues.empty() && retenues.back().second + 1 == seq)
+      retenues.back().second = seq;
     else
-      retenues.emplace_back(premiere, derniere_recue);
-    TRY(ecrire_retenues(c, voie, retenues));
+      retenues.emplace_back(seq, seq);
   }
+  if (retenue) TRY(ecrire_retenues(c, voie, retenues));
   return {};
 }
 
@@ -774,7 +791,7 @@ Resultat<BilanReception> appliquer_tout(Connexion& c, Voie voie, ChangementsRecu
       if (a.raison == RAISON_EN_AVANCE) attendent.emplace(recus.vue(a.rang).uuid);
     TRY(en_avance.ecrire(c, attendent));
   }
-  if (!appliques.empty()) TRY(transmettre(c, voie, recus, std::move(appliques), nombre_recus));
+  if (!appliques.empty()) TRY(transmettre(c, voie, recus, appliques, nombre_recus));
   bilan.conflits = TRY(ecrire_gardes(c, gardes));
   c.liberer_requetes();
   TRY(retablir_inscriptions(c, inscriptions));

@@ -224,10 +224,19 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
           // The same version again only when it is the base (it left this device before).
           ch.redatee = ch.base == *ligne.hlc && std::ranges::binary_search(redatees, ligne.ligne);
         }
-        // A kept text wrote the row's first version; once the author changed it, it is theirs.
+        // The rank the version leaves with is its rank here too: every device that holds it then
+        // orders it the same way against a version made beside it (histoire.hpp).
+        const std::string rang_tenu = ch.remplace.empty() && ch.rang.empty()
+                                          ? std::string()
+                                          : rang_a_porter(ch.hlc, {}, rang_de_changement(ch.hlc, ch.remplace, ch.rang));
+        if (const auto r = rangs.find(ligne.uuid); r == rangs.end() ? !rang_tenu.empty() : r->second != rang_tenu)
+          TRY(ecrire_rang(c, ligne.uuid, rang_tenu));
+        // A kept text wrote the row's first version; once the author changed it, it is theirs. Gone
+        // as it was written (a later kept text took its place), it is a kept text withdrawn, which
+        // gives way to the author's work on it elsewhere (reception.cpp).
         if (gardes.contains(ligne.uuid)) {
-          ch.garde = !ligne.hlc;
-          if (ligne.hlc) executer_avec(c, "DELETE FROM synchro_etat WHERE cle = 'garde:' || ?1", ligne.uuid);
+          ch.garde = !ligne.hlc || (!colonnes && !ecrites);
+          if (!ch.garde) executer_avec(c, "DELETE FROM synchro_etat WHERE cle = 'garde:' || ?1", ligne.uuid);
         }
         // The run's clock stays within the bound: a row whose own clock ran ahead leaves it be.
         if (!horloge || !trop_en_avance(h, maintenant)) horloge = h;

@@ -19,8 +19,7 @@ struct LigneSale {
   std::string uuid;
   std::optional<std::int64_t> rowid_local;  // none for a tombstone
   std::int64_t modifie_ms = 0;
-  std::optional<std::string> hlc;       // the line's clock text, none before its first change
-  std::optional<std::string> histoire;  // what is known of its history (cles_etat.hpp: lire_histoire)
+  std::optional<std::string> hlc;  // the line's clock text, none before its first change
 };
 
 // Journals every dirty line in the order of its change time (then of its creation), each under

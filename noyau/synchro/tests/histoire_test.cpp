@@ -71,9 +71,11 @@ TEST(Histoire, LaVersionSuivanteEtLesVersionsRencontrees) {
 }
 
 TEST(Histoire, Parente) {
-  // Held: version 20, made from 10, which was made from 5; 8 was met here and set aside.
+  // Held: version 20, made from 10, which was made from 5; 8 was met here and set aside; its line
+  // ranked by 90, a version before them stamped higher, past the versions kept.
   const std::string tenue = h(20);
-  const HistoireLigne histoire{h(10), "", false, {h(8), h(5)}};
+  const std::string rang = h(90, "cccccccccccccccc");
+  const HistoireLigne histoire{h(10), rang, false, {h(8), h(5)}};
   // The lot's other versions of the row: 31 made from 30, 30 from the held one, 41 from 40, which
   // names nothing, 51 from 50, from 8.
   const std::map<std::string, std::string> lot{
@@ -87,6 +89,7 @@ TEST(Histoire, Parente) {
     std::string entrant, base;
     bool redatee;
     Parente attendue;
+    std::string rang = {};  // the incoming version's
   };
   const Cas cas[] = {
       {"la version tenue", tenue, h(10), false, Parente::Connue},
@@ -104,16 +107,21 @@ TEST(Histoire, Parente) {
       {"sans base", h(27), "", false, Parente::SansBase},
       {"base jamais vue", h(28), h(15), false, Parente::BaseInconnue},
       {"base du lot qui ne nomme rien", h(42), h(41), false, Parente::BaseInconnue},
+      {"la version qui classe sa lignée", rang, h(85, "cccccccccccccccc"), false, Parente::Connue},
+      {"faite de la version qui classe sa lignée", h(29), rang, false, Parente::Concurrente, rang},
+      {"une lignée que la version tenue classe", h(3), h(2), false, Parente::Successeur, tenue},
+      {"une lignée que la version tenue classe, sans base", h(3), "", false, Parente::Successeur, tenue},
+      {"une lignée classée plus haut", h(3), h(2), false, Parente::BaseInconnue, h(21)},
   };
   for (const auto& c : cas)
-    EXPECT_EQ(parente(tenue, histoire, c.entrant, c.base, c.redatee, dans_le_lot), c.attendue) << c.nom;
+    EXPECT_EQ(parente(tenue, histoire, c.entrant, c.base, c.redatee, c.rang, dans_le_lot), c.attendue) << c.nom;
   // Without the lot, a version made from one of its versions is made from a version never met here.
   EXPECT_EQ(parente(tenue, histoire, h(32), h(31), false), Parente::BaseInconnue);
   // A lot whose versions name each other in a loop ends all the same.
   const BaseDansLeLot boucle = [&](std::string_view hlc) -> std::optional<std::string> {
     return std::string(hlc == h(60) ? h(61) : h(60));
   };
-  EXPECT_EQ(parente(tenue, histoire, h(62), h(60), false, boucle), Parente::BaseInconnue);
+  EXPECT_EQ(parente(tenue, histoire, h(62), h(60), false, {}, boucle), Parente::BaseInconnue);
 }
 
 TEST(Histoire, RangDesVersionsFaitesAcote) {

@@ -123,6 +123,28 @@ TEST_F(Reception, EnfantDansUnPaquetParentDansUnAutre) {
   EXPECT_EQ(*lire_curseur(*c, Voie::Nuage), 2u);
 }
 
+// Two versions of a chapter held here wait for the same arc, the second made from the first and
+// stamped below it (its device's date went back), as two devices' whole states give them (no
+// `remplace`): the one that waits is the later one, whatever their clocks, and it is what the
+// chapter becomes once the arc is there.
+TEST_F(Reception, UneVersionQuiAttendDerriereCelleDontElleEstFaiteReste) {
+  publier({arc("a0", 1, "Avant"), chapitre("c9", 5, "a0")});
+  recevoir();
+  Changement premiere = chapitre("c9", 70, "a1"), seconde = chapitre("c9", 50, "a1");
+  premiere.colonnes["titre"] = "Un";
+  premiere.base = h(5);
+  seconde.colonnes["titre"] = "Deux";
+  seconde.base = seconde.rang = h(70);
+  publier({premiere}, "cccccccccccccccc");
+  publier({seconde});
+  recevoir();
+  EXPECT_EQ(t("SELECT hlc FROM synchro_attente WHERE uuid = 'c9'"), h(50));
+  publier({arc("a1", 2, "Après")});
+  recevoir();
+  EXPECT_EQ(t("SELECT titre FROM chapitre"), "Deux");
+  EXPECT_EQ(n("SELECT count(*) FROM synchro_attente"), 0);
+}
+
 TEST_F(Reception, AttentesEtIgnores) {
   Changement inconnue{"agent_fil", "t1", h(3), false, colonnes(R"({"x":1})")};
   Changement sans_colonne{"arc", "a9", h(4), false, colonnes(R"({"inconnue":1})")};
@@ -938,6 +960,20 @@ TEST_F(Reception, UnChangementRecuVaALAutreMagasinSeulement) {
   EXPECT_NE(clair.find(h(2)), std::string::npos) << clair;
   EXPECT_NE(clair.find("Le retour"), std::string::npos) << clair;
   EXPECT_FALSE(*changements_en_attente(*c, Voie::Drive));
+
+  // A chapter's version waits for its arc; the arc comes with a later version of the chapter: both
+  // are applied, in that order, and what goes to the other store is the later one.
+  publier({chapitre("c1", 10, "a2")});
+  recevoir();
+  Changement seconde = chapitre("c1", 11, "a2");
+  seconde.colonnes["titre"] = "Plus tard";
+  seconde.base = h(10);
+  publier({arc("a2", 3, "Le gué"), seconde});
+  recevoir();
+  EXPECT_EQ(t("SELECT titre FROM chapitre"), "Plus tard");
+  EXPECT_EQ(test::colonne(*c, "SELECT hlc FROM synchro_journal WHERE uuid = 'c1' AND envoye = 0"),
+            std::vector<std::string>{h(11)});
+  EXPECT_FALSE(*changements_en_attente(*c, Voie::Nuage));
 }
 
 // A device on both stores passes on what one store brings to the other. A version of the same
@@ -1232,8 +1268,8 @@ TEST_F(Reception, UneVersionFaiteDeCelleDIciLaRemplaceQuellesQueSoientLesHorloge
 // below the version 70 it was made from (its device's date ran behind), itself made from 30.
 // A version made from the one held follows it whatever the clocks; one the held version follows is
 // old; one made beside it, from a version both know, is ordered by the lines' ranks and the loser's
-// text kept; an older build's change, and one made from a version never met here, are decided by
-// the clocks as before, and the receive says it guessed.
+// text kept; an older build's change, and one made from a version never met here, are ordered the
+// same way (a device that knows their base orders them alike), and the receive says it guessed.
 TEST_F(Reception, LHistoireDecideEtNonLesHorloges) {
   const std::string tiers = "cccccccccccccccc";
   const std::string tenu = LONG_A, recu = LONG_B;
@@ -1271,10 +1307,23 @@ TEST_F(Reception, LHistoireDecideEtNonLesHorloges) {
        {etiquette + tenu}},
       {"sans base, horloge plus haute", idee_de("", h(80, tiers), "", recu), recu, {}, "sans_base=1"},
       {"sans base, horloge plus basse", idee_de("", h(40, tiers), "", recu), tenu, {}, "sans_base=1"},
+      // Above the held version's clock, below its line: the line stands, as it does against a
+      // version made beside it, and the text that only the rank kept out is kept.
+      {"sans base, horloge entre la tenue et sa lignée",
+       idee_de("", h(60, tiers), "", recu),
+       tenu,
+       {etiquette + recu},
+       "sans_base=1"},
       {"base jamais vue, horloge plus haute",
        idee_de("", h(80, tiers), h(66, tiers), recu),
        recu,
        {},
+       "base_inconnue=1"},
+      // A device that knows its base (made beside the held one) decides the same.
+      {"base jamais vue, horloge entre la tenue et sa lignée",
+       idee_de("", h(60, tiers), h(66, tiers), recu),
+       tenu,
+       {etiquette + recu},
        "base_inconnue=1"},
       // Nothing of it is lost on a guess.
       {"base jamais vue, horloge plus basse",
@@ -1316,6 +1365,75 @@ TEST_F(Reception, LHistoireDecideEtNonLesHorloges) {
     ASSERT_TRUE(relever_changements(*c));
     store.paquets.clear();
     ASSERT_TRUE(ecrire_curseur(*c, Voie::Nuage, 0));
+  }
+}
+
+// This device's date went back: its edit is stamped below the version it was made from, its own
+// (held at a clock days ahead of the date now). A version made beside them on another device,
+// stamped between the two, meets it here as it meets it on the devices that took the edit: the
+// edit's line stands, and the other text is kept.
+TEST_F(Reception, UneEditionSousSaBaseGardeIciLeRangDeSaLignee) {
+  const std::string moi = t("SELECT valeur FROM synchro_etat WHERE cle = 'appareil'");
+  c->exec(
+      "INSERT INTO idee (id, manga_id, texte, origine, statut) VALUES (7, 1, 'Le premier texte.', 'auteur', "
+      "'carnet')");
+  ASSERT_TRUE(relever_changements(*c));
+  const std::string premiere = dernier("idee", 7).hlc;
+  c->exec("UPDATE idee SET texte = 'Le deuxième texte.' WHERE id = 7; UPDATE synchro_journal SET envoye = 1");
+  ASSERT_TRUE(relever_changements(*c));
+  const std::string deuxieme = texte_hlc(Hlc{heure_murale_ms() + 3 * AVANCE_MAX_MS, 0, moi});
+  c->exec("UPDATE synchro_journal SET envoye = 1; UPDATE synchro_ligne SET hlc = '" + deuxieme +
+          "' WHERE table_nom = 'idee' AND rowid_local = 7");
+  c->exec("UPDATE idee SET texte = '" + LONG_A + "' WHERE id = 7");
+  ASSERT_TRUE(relever_changements(*c));
+  const auto edition = dernier("idee", 7);
+  ASSERT_LT(*lire_hlc(edition.hlc), *lire_hlc(h(0)));
+  ASSERT_EQ(edition.remplace, deuxieme);
+  c->exec("UPDATE synchro_journal SET envoye = 1");
+
+  publier({idee_de(edition.uuid, h(10), premiere, LONG_B)});
+  const auto bilan = recevoir();
+  EXPECT_EQ(t("SELECT texte FROM idee WHERE id = 7"), LONG_A);
+  EXPECT_EQ(test::colonne(*c, "SELECT texte FROM idee WHERE texte LIKE 'Version%'"),
+            std::vector<std::string>{"Version de l'autre appareil : " + LONG_B});
+  EXPECT_EQ(bilan.conflits, 1u);
+}
+
+// A version made from one never met here wins by its clock over the version held: the guess keeps
+// the held text when the author wrote it on this device (no other device may have met it), and not
+// when it came from elsewhere (the devices that know it decide it knowing the history).
+TEST_F(Reception, UneDevinetteNePerdPasLeTexteEcritIci) {
+  struct Cas {
+    const char* nom;
+    bool ecrite_ici;
+    std::vector<std::string> carnet;
+  };
+  const Cas cas[] = {
+      {"écrite ici", true, {"Version de l'autre appareil : " + LONG_A}},
+      {"reçue", false, {}},
+  };
+  int rang = 0;
+  for (const auto& k : cas) {
+    SCOPED_TRACE(k.nom);
+    const std::string u = "d" + std::to_string(++rang) + std::string(30, '0');
+    publier({idee_de(u, h(10), "", "Le premier texte de la ligne.")});
+    recevoir();
+    const std::int64_t id = n("SELECT rowid_local FROM synchro_ligne WHERE uuid = '" + u + "'");
+    if (k.ecrite_ici) {
+      c->exec("UPDATE idee SET texte = '" + LONG_A + "' WHERE id = " + std::to_string(id));
+      ASSERT_TRUE(relever_changements(*c));
+      c->exec("UPDATE synchro_journal SET envoye = 1");
+    } else {
+      publier({idee_de(u, h(20), h(10), LONG_A)});
+      recevoir();
+    }
+    const std::string tiers = "cccccccccccccccc";
+    publier({idee_de(u, h(90, tiers), h(80, tiers), LONG_B)});
+    recevoir();
+    EXPECT_EQ(t("SELECT texte FROM idee WHERE id = " + std::to_string(id)), LONG_B);
+    EXPECT_EQ(test::colonne(*c, "SELECT texte FROM idee WHERE texte LIKE 'Version%'"), k.carnet);
+    c->exec("DELETE FROM idee WHERE texte LIKE 'Version%'");
+    ASSERT_TRUE(relever_changements(*c));
   }
 }
 
@@ -1402,6 +1520,59 @@ TEST_F(Reception, UneLigneeQuiPerdLaisseSonDernierTexte) {
     ASSERT_TRUE(relever_changements(*c));
     store.paquets.clear();
     ASSERT_TRUE(ecrire_curseur(*c, Voie::Nuage, 0));
+  }
+}
+
+// A kept text's idea that a device withdrew untouched (a later kept text took its place there)
+// while the author moved it to the reserve on another: whichever of the two arrives second, on
+// whichever device, the author's move stands, whatever the clocks, and no idea keeps the other.
+TEST_F(Reception, LeRetraitDUneIdeeGardeeCedeAuTravailDeLAuteur) {
+  const std::string texte = "Version de l'autre appareil (scene) : " + LONG_B;
+  const auto idee = [&](const std::string& u, const std::string& hlc, const std::string& base,
+                        const std::string& statut, bool garde) {
+    Changement ch{"idee", u, hlc, false,
+                  colonnes(R"({"manga_id":{"ref":")" + uuid("manga", 1) + R"("},"origine":"auteur","statut":")" +
+                           statut + R"(","texte":")" + texte + "\"}")};
+    ch.base = base;
+    ch.garde = garde;
+    return ch;
+  };
+  const auto retrait = [&](const std::string& u, const std::string& hlc, const std::string& base) {
+    Changement ch{"idee", u, hlc, true, {}};
+    ch.base = base;
+    ch.garde = true;
+    return ch;
+  };
+  struct Cas {
+    const char* nom;
+    bool rangee_ici;  // the author moves it here; otherwise the move arrives after the withdrawal
+  };
+  const Cas cas[] = {{"rangée ici, retrait reçu ensuite", true}, {"retrait reçu, puis le rangement", false}};
+  int rang = 0;
+  for (const auto& k : cas) {
+    SCOPED_TRACE(k.nom);
+    const std::string u = "g" + std::to_string(++rang) + std::string(30, '0');
+    publier({idee(u, h(10), "", "carnet", true)});
+    recevoir();
+    const std::int64_t id = n("SELECT rowid_local FROM synchro_ligne WHERE uuid = '" + u + "'");
+    if (k.rangee_ici) {
+      c->exec("UPDATE idee SET statut = 'reserve' WHERE id = " + std::to_string(id));
+      ASSERT_TRUE(relever_changements(*c));
+      c->exec("UPDATE synchro_journal SET envoye = 1");
+      publier({retrait(u, h(30, "cccccccccccccccc"), h(10))});
+    } else {
+      publier({retrait(u, h(30, "cccccccccccccccc"), h(10))});
+      recevoir();
+      ASSERT_EQ(n("SELECT count(*) FROM idee WHERE id = " + std::to_string(id)), 0);
+      publier({idee(u, h(20), h(10), "reserve", false)});
+    }
+    recevoir();
+    EXPECT_EQ(
+        test::colonne(
+            *c, "SELECT statut FROM idee WHERE id = (SELECT rowid_local FROM synchro_ligne WHERE uuid = '" + u + "')"),
+        std::vector<std::string>{"reserve"});
+    // No idea of the idea.
+    EXPECT_EQ(n("SELECT count(*) FROM idee WHERE texte LIKE 'Version de l''autre appareil%Version de l''autre%'"), 0);
   }
 }
 

@@ -402,6 +402,17 @@ TEST_F(Releve, UneEditionNommeLaVersionDOuElleEstFaite) {
   ASSERT_TRUE(relever_changements(*c));
   EXPECT_FALSE(dernier("idee", 2).garde);
   EXPECT_FALSE(lire_histoire(*c, uuid("idee", 2))->garde);
+  // One deleted as it was written (a later kept text took its place): its deletion says so.
+  c->exec("INSERT INTO idee (id, manga_id, texte, origine, statut) VALUES (3, 1, 'retirée', 'auteur', 'carnet')");
+  const std::string retiree = uuid("idee", 3);
+  ASSERT_TRUE(ecrire_histoire(*c, retiree, HistoireLigne{"", "", true, {}}));
+  ASSERT_TRUE(relever_changements(*c));
+  c->exec("DELETE FROM idee WHERE id = 3");
+  ASSERT_TRUE(relever_changements(*c));
+  const auto retrait = journal("uuid = '" + retiree + "'").back();
+  EXPECT_TRUE(retrait.efface);
+  EXPECT_TRUE(retrait.garde);
+  EXPECT_TRUE(lire_histoire(*c, retiree)->garde);
 }
 
 // The versions this device stamped while its date ran ahead, collected again as they stand: each
