@@ -46,7 +46,8 @@ struct Erreur {
     Synchro,
     Interne,
     Fichier,
-    NonDessinee,  // a picture the bounded renderer could not draw
+    NonDessinee,     // a picture the bounded renderer could not draw
+    ChangeAilleurs,  // a write over a version of the record that is no longer the stored one
   };
 
   Genre genre = Genre::Interne;
@@ -80,12 +81,16 @@ struct Erreur {
   static Erreur interne(std::string detail) { return {Genre::Interne, std::move(detail), 0, {}}; }
   static Erreur fichier(std::string_view code) { return {Genre::Fichier, {}, 0, code}; }
   static Erreur non_dessinee() { return {Genre::NonDessinee, {}, 0, {}}; }
+  // The record changed elsewhere (another tab, another device's sync, the agent) since the version
+  // the write names was read: nothing was written.
+  static Erreur change_ailleurs() { return {Genre::ChangeAilleurs, {}, 0, {}}; }
 
   bool operator==(const Erreur&) const = default;
 };
 
 inline constexpr std::string_view ZARN_ABIME = "zarn_abime";
 inline constexpr std::string_view ZARN_RECENT = "zarn_recent";
+inline constexpr std::string_view CODE_CHANGE_AILLEURS = "change_ailleurs";
 
 template <class T>
 using Resultat = tl::expected<T, Erreur>;
