@@ -219,13 +219,13 @@ describe('screen sentences in an English interface', () => {
     ],
     [
       'the vision with nothing written',
-      () => lieu_vision({ relation: 'meme', role: '', ton: '', theme: '', fini: false }, 1),
+      () => lieu_vision({ relation: 'meme', role: '', ton: '', theme: '', fini: false, version: 'v1' }, 1),
       "Parcours guidé du mode Système de pouvoir, vision d'ensemble : question 2 sur 4 (« Quel rôle joue le pouvoir dans ton histoire ? »), " +
         "ce que l'auteur écrit : rien pour l'instant",
     ],
     [
       'the vision on its choice',
-      () => lieu_vision({ relation: 'plusieurs', role: '', ton: '', theme: '', fini: false }, 0),
+      () => lieu_vision({ relation: 'plusieurs', role: '', ton: '', theme: '', fini: false, version: 'v1' }, 0),
       "Parcours guidé du mode Système de pouvoir, vision d'ensemble : question 1 sur 4 (« Ton histoire a-t-elle un seul système de pouvoir, " +
         "ou plusieurs ? »), ce que l'auteur écrit : Plusieurs systèmes",
     ],
