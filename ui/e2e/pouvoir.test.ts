@@ -255,6 +255,35 @@ describe('power systems', () => {
     await expect.poll(() => onglet_a.getByRole('checkbox', { name: 'Par un objet' }).isChecked()).toBe(true);
   });
 
+  // Every open tab of the studio once held two event streams, each a connection of the six the
+  // browser gives a site: from the third tab on, every call of every tab waited, and "Next →"
+  // did nothing. The tabs now share one stream of each address.
+  test('four tabs open: the streams are shared, and the newest tab saves at once', async ({ page, zarn }) => {
+    const a = api(page, zarn);
+    const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
+    const s = (await a.post<{ id: number }>(`/mangas/${m}/pouvoir/systemes`, { nom: 'Souffle', nature: 'magie' })).id;
+    const guide = `#/m/${m}/pouvoir/${s}/guide`;
+    const flux = new Set<unknown>();
+    page.context().on('request', (q) => {
+      if (new URL(q.url()).pathname.endsWith('/flux')) flux.add(q);
+    });
+    for (const fin of ['requestfinished', 'requestfailed'] as const) page.context().on(fin, (q) => flux.delete(q));
+    const onglets = [page];
+    for (let i = 0; i < 3; i++) onglets.push(await page.context().newPage());
+    for (const o of onglets) {
+      await o.goto(zarn.base + '/' + guide);
+      await o.getByText('Question 1 sur 10').waitFor();
+    }
+    await onglets[1].getByRole('button', { name: 'Aller à la question 2' }).click();
+    const dernier = onglets[3];
+    await dernier.getByLabel("D'où vient ce pouvoir ?").fill('Le sang des anciens');
+    await dernier.getByRole('button', { name: 'Suivante →' }).click();
+    await dernier.getByText('Question 2 sur 10').waitFor();
+    expect((await a.get<Etat>(`/mangas/${m}/pouvoir`)).systemes[0].source).toBe('Le sang des anciens');
+    // One stream of each address (dictation, rhythm) for the four tabs.
+    expect(flux.size).toBeLessThanOrEqual(2);
+  });
+
   // A tick is saved as it is made: leaving right after it, by the header, the project bar, the
   // browser's back or a reload, keeps it, in either language.
   test('keeps a tick on the guided path however the author leaves, in French and in English', async ({ page, zarn }) => {
