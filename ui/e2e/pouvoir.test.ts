@@ -267,7 +267,8 @@ describe('power systems', () => {
     page.context().on('request', (q) => {
       if (new URL(q.url()).pathname.endsWith('/flux')) flux.add(q);
     });
-    for (const fin of ['requestfinished', 'requestfailed'] as const) page.context().on(fin, (q) => flux.delete(q));
+    page.context().on('requestfinished', (q) => flux.delete(q));
+    page.context().on('requestfailed', (q) => flux.delete(q));
     const onglets = [page];
     for (let i = 0; i < 3; i++) onglets.push(await page.context().newPage());
     for (const o of onglets) {
