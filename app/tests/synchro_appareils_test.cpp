@@ -128,8 +128,12 @@ struct Appareil : ZarnGoogle {
     for (int i = 0; i < nombre; ++i) fiche(prefixe + " " + std::to_string(i));
   }
   void coeur(std::int64_t fiche, const std::string& role, const std::string& desir) const {
+    // Over the heart as this device shows it now, as the screen sends it.
+    Json version;
+    for (const auto& k : json_de("GET", chemin("/atelier"))["coeurs"])
+      if (k["fiche_id"] == fiche) version = k["version"];
     json_de("POST", chemin("/atelier/page/coeurs/" + std::to_string(fiche) + "?jour=2026-12-15"),
-            json::ecrire(Json{{"role", role}, {"desir", desir}}));
+            json::ecrire(Json{{"role", role}, {"desir", desir}, {"version", version}}));
   }
   std::int64_t scene(const std::string& titre) const {
     return json_de("POST", chemin("/scenes"), json::ecrire(Json{{"titre", titre}}))["id"];

@@ -17,6 +17,7 @@
 #include "noyau/empreinte.hpp"
 #include "serveur/fonctionnalites.hpp"
 #include "serveur/http/tests/test_commun.hpp"
+#include "types/json.hpp"
 
 namespace zarn {
 namespace {
@@ -118,6 +119,9 @@ TEST(ReponsesIdentiques, LesRepliesDesEcransNeChangentPasDUnOctet) {
   test::ServeurEssai serveur(routeur_api(etat));
   const std::string m = "/api/mangas/" + std::to_string(ids.manga);
   const auto n = [](std::int64_t id) { return std::to_string(id); };
+  // The workshop's settings go back with the version the page gave them, as the screen sends them.
+  const auto reglage_lu =
+      json::lire(serveur.envoyer(serveur.requete("GET", m + "/atelier")).corps).value()["reglage"]["version"];
   const std::vector<Appel> appels = {
       {"apercu", "GET", m, "", "8d33fb6e7d697e5b971b7125b375193a4491942135af89198b6a4b161d753b0e"},
       {"profil", "GET", m + "/profil", "", "1cc9991b74fc78e78033618bda3f1eb1fe213c3a4fc450b12cc0280c51f4e876"},
@@ -173,7 +177,8 @@ TEST(ReponsesIdentiques, LesRepliesDesEcransNeChangentPasDUnOctet) {
        "4055764dc59ebf546334fa5f1591eb29262c79e46c1bc138b6b3eaab4c69c528"},
       {"boite reserve", "POST", m + "/atelier/boite/" + n(ids.rangee) + "/reserve", "{}",
        "f0bfcb0ef412c6177e55b288f3b1cd9ff42894ea09766fb2a5330b5697e4a33b"},
-      {"atelier reglage", "POST", m + "/atelier/reglage", R"({"genre":"seinen","format":"roman"})",
+      {"atelier reglage", "POST", m + "/atelier/reglage",
+       R"({"genre":"seinen","format":"roman","version":)" + reglage_lu.dump() + "}",
        "5fe0a78c1dcb424c4cd93d4b66d5bc911281cb437e875e7c3b045e4e7ef7f403"},
       {"bible ajout", "POST", m + "/bible", R"({"classe":"monde","texte":"Le port ferme à minuit."})",
        "683776707da38166fe368c09dcb3ea84f40b6ad64f5c8d8b3c8f5ba3c82a05eb"},

@@ -160,6 +160,51 @@ const CAS: Cas[] = [
     },
   },
   {
+    quoi: 'the writing workshop settings',
+    preparer: async (a, m) => ({
+      lire: async () => (await a.get<{ reglage: Rec }>(`/mangas/${m}/atelier`)).reglage,
+      ecrire: (r, valeur) => ({
+        chemin: `/mangas/${m}/atelier/page/reglage`,
+        corps: { genre: valeur === 'Par un objet' ? 'romance' : 'polar', format: r.format, version: r.version },
+      }),
+      garde: (r) => r.genre,
+    }),
+  },
+  {
+    quoi: "a character's heart in the workshop",
+    preparer: async (a, m) => {
+      const f = await personnage(a, m, 'Rin');
+      return {
+        lire: async () => (await a.get<{ coeurs: Rec[] }>(`/mangas/${m}/atelier`)).coeurs.find((k) => Number(k.fiche_id) === f)!,
+        ecrire: (r, valeur) => ({ chemin: `/mangas/${m}/atelier/page/coeurs/${f}?jour=2026-12-17`, corps: { ...r, blessure: valeur } }),
+        garde: (r) => r.blessure,
+      };
+    },
+  },
+  ...(
+    [
+      ['a place of the drama', 'lieu', 'lieux', { nom: 'Port' }, 'reflet'],
+      ['a symbol', 'symbole', 'symboles', { nom: 'Sabre' }, 'debut'],
+      ['a revelation', 'revelation', 'revelations', { texte: 'Le père vit' }, 'texte'],
+      ['an exchange of a dialogue', 'echange', 'echanges', { titre: 'Rin à Kai' }, 'dit'],
+      ["a character's voice", 'voix', 'voix', null, 'maniere'],
+    ] as const
+  ).map(([quoi, genre, liste, creation, champ]): Cas => ({
+    quoi,
+    preparer: async (a, m) => {
+      await personnage(a, m, 'Rin');
+      if (creation) await a.post(`/mangas/${m}/atelier/tovik/${genre}`, creation);
+      return {
+        lire: async () => (await a.get<Record<string, Rec[]>>(`/mangas/${m}/atelier/tovik`))[liste][0],
+        ecrire: (r, valeur) => ({
+          chemin: `/mangas/${m}/atelier/tovik/${genre}`,
+          corps: { ...r, id: Number(r.id ?? 0), fiche_id: Number(r.fiche_id ?? 0), [champ]: valeur },
+        }),
+        garde: (r) => r[champ],
+      };
+    },
+  })),
+  {
     quoi: 'the project sheet (title and main ideas)',
     preparer: async (a, m) => ({
       lire: () => a.get<Rec>(`/mangas/${m}/profil`),
@@ -178,7 +223,7 @@ describe('writes over a record read earlier', () => {
   test('an older copy never overwrites what a newer one saved, on every route that takes a whole record', async ({ page, zarn }) => {
     const a = api(page, zarn);
     for (const c of CAS) {
-      const m = await creer_projet(page, zarn, `Deux onglets : ${c.quoi}`);
+      const m = await creer_projet(page, zarn, `Deux onglets : ${c.quoi}`);
       const p = await c.preparer(a, m);
       const lu = await p.lire();
       expect(lu.version, c.quoi).toMatch(/^[0-9a-f]{32}$/);
@@ -192,7 +237,7 @@ describe('writes over a record read earlier', () => {
       expect([refus.statut, (JSON.parse(refus.texte) as { code: string }).code], c.quoi).toEqual([409, 'change_ailleurs']);
       if (!c.sans_version_admis) {
         const sans = await poster(page, zarn, ancien.chemin, sans_version(ancien.corps));
-        expect(sans.statut, `${c.quoi} : sans version`).toBe(422);
+        expect(sans.statut, `${c.quoi} : sans version`).toBe(422);
       }
       const apres = await p.lire();
       expect(p.garde(apres), c.quoi).toEqual(garde);
