@@ -28,7 +28,7 @@ interface Cas {
 }
 
 const sans_version = (corps: unknown) => {
-  const { version: _, ...reste } = corps as Record<string, unknown>;
+  const { version: _, version_plan: __, ...reste } = corps as Record<string, unknown>;
   return reste;
 };
 
@@ -204,6 +204,24 @@ const CAS: Cas[] = [
       };
     },
   })),
+  {
+    quoi: "a scene's plan",
+    preparer: async (a, m) => {
+      const s = (await a.post<{ id: number }>(`/mangas/${m}/scenes`, { titre: 'Le dojo' })).id;
+      return {
+        // The plan's version is its own ("version_plan"): the text has another.
+        lire: async () => {
+          const r = (await a.get<Rec[]>(`/mangas/${m}/scenes/sommaire`)).find((x) => x.id === s)!;
+          return { ...r, version: r.version_plan as string };
+        },
+        ecrire: (r, valeur) => {
+          const { version, ...plan } = r;
+          return { chemin: `/mangas/${m}/scenes/${s}`, corps: { ...plan, texte: '', but: valeur, version_plan: version } };
+        },
+        garde: (r) => r.but,
+      };
+    },
+  },
   {
     quoi: 'the project sheet (title and main ideas)',
     preparer: async (a, m) => ({

@@ -50,6 +50,7 @@ const scene = (p: Partial<SommaireScene> = {}): SommaireScene => ({
   trame: 'etapes.desir',
   charge: 0,
   objectif_mots: 500,
+  version_plan: 'v1',
   mots: 0,
   ...p,
 });
