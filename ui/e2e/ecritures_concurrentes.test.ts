@@ -14,8 +14,9 @@ type Api = ReturnType<typeof api>;
 interface Prepare {
   // The record as a screen reads it now, its version included.
   lire: () => Promise<Rec>;
-  // The route and the body a screen sends with the record read (`r`), changed by `valeur`.
-  ecrire: (r: Rec, valeur: string) => { chemin: string; corps: unknown };
+  // The route and the body a screen sends with the record read (`r`), changed by `valeur`; the
+  // route without the version, where it goes in the address.
+  ecrire: (r: Rec, valeur: string) => { chemin: string; corps: unknown; sans_version?: string };
   // What the written value left in the record.
   garde: (r: Rec) => unknown;
 }
@@ -223,6 +224,33 @@ const CAS: Cas[] = [
     },
   },
   {
+    quoi: 'a lore sheet',
+    preparer: async (a, m) => {
+      const f = (await a.post<{ id: number }>(`/mangas/${m}/univers/fiches`, { genre: 'lieu', nom: 'Port' })).id;
+      return {
+        lire: async () => (await a.get<{ fiches: Rec[] }>(`/mangas/${m}/univers`)).fiches.find((x) => x.id === f)!,
+        ecrire: (r, valeur) => ({ chemin: `/mangas/${m}/univers/fiches/${f}`, corps: { ...r, resume: valeur } }),
+        garde: (r) => r.resume,
+      };
+    },
+  },
+  {
+    // The editor's map is read in one pass by a reader of its own: its version goes in the address.
+    quoi: 'the world map',
+    preparer: async (a, m) => ({
+      lire: async () => (await a.get<{ carte: Rec }>(`/mangas/${m}/univers`)).carte,
+      ecrire: (r, valeur) => {
+        const { version, ...carte } = r;
+        return {
+          chemin: `/mangas/${m}/univers/carte?version=${version}`,
+          corps: { ...carte, reperes: [{ nom: valeur, x: 10, y: 10 }] },
+          sans_version: `/mangas/${m}/univers/carte`,
+        };
+      },
+      garde: (r) => (r.reperes as Array<{ nom: string }>)[0]?.nom,
+    }),
+  },
+  {
     quoi: 'the project sheet (title and main ideas)',
     preparer: async (a, m) => ({
       lire: () => a.get<Rec>(`/mangas/${m}/profil`),
@@ -254,8 +282,8 @@ describe('writes over a record read earlier', () => {
       const refus = await poster(page, zarn, ancien.chemin, ancien.corps);
       expect([refus.statut, (JSON.parse(refus.texte) as { code: string }).code], c.quoi).toEqual([409, 'change_ailleurs']);
       if (!c.sans_version_admis) {
-        const sans = await poster(page, zarn, ancien.chemin, sans_version(ancien.corps));
-        expect(sans.statut, `${c.quoi} : sans version`).toBe(422);
+        const sans = await poster(page, zarn, ancien.sans_version ?? ancien.chemin, sans_version(ancien.corps));
+        expect([400, 422], `${c.quoi} : sans version`).toContain(sans.statut);
       }
       const apres = await p.lire();
       expect(p.garde(apres), c.quoi).toEqual(garde);

@@ -341,7 +341,8 @@ describe('world map', () => {
         { sorte: 'repere', repere: { nom: 'Temple des cendres', x: 240, y: 60, symbole: 'temple' }, pourquoi: 'Le clan prie ses lames.' },
       ],
     };
-    expect((await page.request.post(`${zarn.base}/api/mangas/${m}/univers/carte`, { data: avec })).status()).toBe(200);
+    const version = (monde.carte as unknown as { version: string }).version;
+    expect((await page.request.post(`${zarn.base}/api/mangas/${m}/univers/carte?version=${version}`, { data: avec })).status()).toBe(200);
     await page.reload();
     const propositions = page.getByRole('region', { name: "L'agent propose" });
     await propositions.getByText('Un lieu : « Temple des cendres »').waitFor();
@@ -409,14 +410,14 @@ describe('world map', () => {
     await importer_par_api(page, zarn, m);
     await ouvrir(page, zarn, `#/m/${m}/univers/carte`);
     await page.getByRole('button', { name: 'Modifier la carte' }).click();
-    await page.route('**/univers/carte', (r) => r.abort());
+    await page.route(/\/univers\/carte(\?|$)/, (r) => r.abort());
     await page.locator('.uv-toile').focus();
     await page.keyboard.press('p');
     await toucher_carte(page, 0.5, 0.5);
     await page.getByRole('alert').waitFor();
     expect(await page.getByRole('complementary', { name: 'Lieu' }).count()).toBe(1);
     await capturer(page, 'univers', 'carte-echec');
-    await page.unroute('**/univers/carte');
+    await page.unroute(/\/univers\/carte(\?|$)/);
     await toucher_carte(page, 0.3, 0.5);
     await attendre_enregistre(page);
     expect((await lire_monde(page, zarn, m)).carte.reperes).toHaveLength(2);

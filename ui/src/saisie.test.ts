@@ -44,6 +44,22 @@ describe('the input over the record as it is now', () => {
       conflits: ['paliers'],
     },
   ];
+  it('takes an object of texts key by key', () => {
+    const base = { version: 'v0', champs: { but: '', chef: 'Ryo' } as Record<string, string> };
+    const r = reprendre_saisie(
+      base,
+      { ...base, champs: { but: 'Tenir le port', chef: 'Ryo' } },
+      { version: 'v1', champs: { but: '', chef: 'Ryo', faille: 'Le sel' } },
+    );
+    expect(r).toEqual({ valeur: { version: 'v1', champs: { but: 'Tenir le port', chef: 'Ryo', faille: 'Le sel' } }, conflits: [] });
+    const les_deux = reprendre_saisie(
+      base,
+      { ...base, champs: { but: 'Tenir', chef: 'Ryo' } },
+      { version: 'v1', champs: { but: 'Fuir', chef: 'Ryo' } },
+    );
+    expect(les_deux).toEqual({ valeur: { version: 'v1', champs: { but: 'Tenir', chef: 'Ryo' } }, conflits: ['champs'] });
+  });
+
   for (const c of cas)
     it(c.quoi, () => {
       const base = { ...lu, acces: c.quoi.includes('taken off') ? ['appris', 'inne'] : [] };

@@ -20,6 +20,9 @@ export function egal(a: unknown, b: unknown): boolean {
 // A list of plain values (choices ticked, holders, ids): a set, whose changes on each side add up.
 const ensemble = (v: unknown): v is Array<string | number> =>
   Array.isArray(v) && v.every((x) => typeof x === 'string' || typeof x === 'number');
+// An object of texts (a sheet's answers by question): each key on its own.
+const textes = (v: unknown): v is Record<string, string> =>
+  typeof v === 'object' && v !== null && !Array.isArray(v) && Object.values(v).every((x) => typeof x === 'string');
 
 // A copy that later changes of a store or a signal's value do not reach.
 export function copie<T>(v: T): T {
@@ -46,6 +49,12 @@ export function reprendre_saisie<T extends object>(base: T, saisie: T, actuel: T
     const a = valeur[k];
     if (egal(a, b[k]) || egal(a, s[k])) {
       valeur[k] = s[k];
+    } else if (textes(b[k]) && textes(s[k]) && textes(a)) {
+      const r = reprendre_saisie(b[k] as Record<string, string>, s[k] as Record<string, string>, a as Record<string, string>);
+      // A key the author emptied (gone from the input) is emptied over what is stored now.
+      for (const cle of Object.keys(b[k] as object)) if (!(cle in (s[k] as object))) delete r.valeur[cle];
+      valeur[k] = r.valeur;
+      if (r.conflits.length > 0) conflits.push(k as keyof T);
     } else if (ensemble(b[k]) && ensemble(s[k]) && ensemble(a)) {
       const avant = b[k] as Array<string | number>;
       const mien = s[k] as Array<string | number>;

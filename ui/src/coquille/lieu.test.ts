@@ -7,7 +7,7 @@ import { lieu_mission, lieu_monde } from '../campagne/lieu';
 import { choisir_langue, oublier_langue } from '../langue';
 import type { FicheAvecIdees, Recap } from '../api/idees';
 import type { EtatPouvoir, Systeme } from '../api/pouvoir';
-import type { CarteMonde, EtatStylesIa, FicheLore, ImageLore, Univers } from '../api/univers';
+import type { CarteLue, CarteMonde, EtatStylesIa, FicheLore, ImageLore, Univers } from '../api/univers';
 import { lieu_fiche, lieu_recap, lieu_reserve, lieu_seance } from '../idees/lieu';
 import { lieu_nouvelle } from '../nouvelle/lieu';
 import { QUESTIONS } from '../pouvoir/guide';
@@ -27,7 +27,7 @@ const pouvoir = (systemes: string[], alertes: number, propositions: number) =>
 // Only what the sentences read; the rest of each record is left out.
 const noms = (n: number, prefixe: string) => Array.from({ length: n }, (_, i) => `${prefixe}${i + 1}`);
 const carte = (c: Partial<CarteMonde> = {}) =>
-  ({ zones: [], reperes: [], chemins: [], propositions: [], image: null, style: null, ...c }) as unknown as CarteMonde;
+  ({ zones: [], reperes: [], chemins: [], propositions: [], image: null, style: null, version: 'v1', ...c }) as unknown as CarteLue;
 const univers = (u: Partial<Univers> = {}) =>
   ({ fiches: [], eres: [], evenements: [], images: [], monde: {}, incoherences: [], carte: carte(), ...u }) as unknown as Univers;
 const image = (id: string, i: Partial<ImageLore>) => ({ id, nom: '', origine: 'import', style: '', parent_id: null, ...i }) as ImageLore;
