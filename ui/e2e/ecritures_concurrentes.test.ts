@@ -251,6 +251,21 @@ const CAS: Cas[] = [
     }),
   },
   {
+    quoi: "the title and summary of an arc's page",
+    preparer: async (a, m) => {
+      const monde = await a.post<{ chronologie: Array<{ id: number }> }>(`/mangas/${m}/arcs`, { titre: 'Départ' });
+      const arc = monde.chronologie[0].id;
+      return {
+        lire: () => a.get<Rec>(`/mangas/${m}/niveau/arc/${arc}`),
+        ecrire: (r, valeur) => ({
+          chemin: `/mangas/${m}/niveau/arc/${arc}/changer`,
+          corps: { titre: r.titre, resume: valeur, version: r.version },
+        }),
+        garde: (r) => r.resume,
+      };
+    },
+  },
+  {
     quoi: 'the project sheet (title and main ideas)',
     preparer: async (a, m) => ({
       lire: () => a.get<Rec>(`/mangas/${m}/profil`),
