@@ -235,6 +235,39 @@ const attendre_enregistre = async (page: Page) => {
   await page.getByRole('status').filter({ hasText: 'Enregistré' }).waitFor();
 };
 
+describe('lore sheet in two tabs', () => {
+  // The older tab's save is refused and said; the sheet read again shows the other tab's summary
+  // under the name typed here, which its next save keeps with it.
+  test("two tabs on one sheet: the older tab's save keeps what the other saved", async ({ page, zarn }) => {
+    const a = api(page, zarn);
+    const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
+    const { id } = await a.post<{ id: number }>(`/mangas/${m}/univers/fiches`, { genre: 'lieu', nom: 'Port' });
+    const stockee = async () => (await a.get<{ fiches: Array<{ nom: string; resume: string }> }>(`/mangas/${m}/univers`)).fiches[0];
+    const onglet_a = page;
+    const onglet_b = await page.context().newPage();
+    for (const o of [onglet_a, onglet_b]) {
+      await ouvrir(o, zarn, `#/m/${m}/univers/${id}`);
+      await o.getByRole('heading', { name: 'Port', level: 1 }).waitFor();
+      await o.getByRole('button', { name: 'Voir toute la fiche' }).click();
+    }
+    const resume = (o: Page) => o.getByLabel("En une ou deux phrases, c'est quoi ?");
+    await resume(onglet_a).fill('Un port gris sous la brume');
+    await onglet_a.getByRole('button', { name: 'Garder', exact: true }).click();
+    await expect.poll(stockee).toMatchObject({ nom: 'Port', resume: 'Un port gris sous la brume' });
+
+    await onglet_b.getByLabel('Nom', { exact: true }).fill('Port-Brume');
+    await onglet_b.getByRole('button', { name: 'Garder', exact: true }).click();
+    await onglet_b.getByText('Ceci a changé dans un autre onglet').waitFor();
+    expect(await resume(onglet_b).inputValue()).toBe('Un port gris sous la brume');
+    expect(await onglet_b.getByLabel('Nom', { exact: true }).inputValue()).toBe('Port-Brume');
+    expect(await stockee()).toMatchObject({ nom: 'Port', resume: 'Un port gris sous la brume' });
+    await capturer(onglet_b, 'univers', 'fiche-change-ailleurs');
+
+    await onglet_b.getByRole('button', { name: 'Garder', exact: true }).click();
+    await expect.poll(stockee).toMatchObject({ nom: 'Port-Brume', resume: 'Un port gris sous la brume' });
+  });
+});
+
 describe('world map', () => {
   test('imports a picture, draws a zone, a path and a landmark, pins a character, accepts a proposal and exports', async ({
     page,
