@@ -30,6 +30,7 @@ Resultat<void> poser_vision(Connexion& c, std::int64_t manga_id, const Vision& v
 
 Resultat<EtatPouvoir> enregistrer_vision(Connexion& c, std::int64_t manga_id, const Vision& vision,
                                          const std::optional<std::string>& version) {
+  TRY(lire_manga(c, manga_id));
   PointDeReprise reprise(c);
   if (version) TRY(verifier_version_de(version, TRY(lire_vision(c, manga_id))));
   TRY(poser_vision(c, manga_id, vision));
