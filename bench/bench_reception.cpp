@@ -8,8 +8,11 @@
 // With --fois=N the receive alone runs N times, each by a fresh studio, and the slowest run, the
 // median and the highest peak close the series (a goal must hold in every run, not on average).
 // The in-memory store hands every packet back in one fetch, its bytes copied; with --pages it
-// hands them back in pages of the size a receive asks for, as the cloud store does.
-// Usage: bench_reception [--fois=N] [--pages] [changes...]
+// hands them back in pages of the size a receive asks for, as the cloud store does. With
+// --modifiees the sender changes every row once after a first push, and the receiving studio holds
+// the rows as that first push left them: each change received is an edit of a row held there,
+// which names the version it was made from. Each size prints the sealed bytes the store holds.
+// Usage: bench_reception [--fois=N] [--pages] [--modifiees] [changes...]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -27,6 +30,7 @@
 #include "bench/pic_memoire.hpp"
 #include "bench/programme_banc.hpp"
 #include "kit_test/transport_memoire.hpp"
+#include "noyau/synchro/cles_etat.hpp"
 #include "noyau/synchro/cycle.hpp"
 #include "noyau/synchro/envoi.hpp"
 #include "noyau/synchro/releve.hpp"
@@ -76,7 +80,9 @@ struct Mesure {
 
 // One receive of everything in the store by a fresh studio; with `monde`, the studio's connection
 // answers the story map in a loop meanwhile (which also takes processor time from the receive).
-Mesure recevoir(const synchro::CleCompte& cle, synchro::TransportPaquets& store, bool monde) {
+// `avant`: a store received from first, untimed (the rows as they were before the changes).
+Mesure recevoir(const synchro::CleCompte& cle, synchro::TransportPaquets& store, bool monde,
+                synchro::TransportPaquets* avant) {
   // The receiving studio, with a project of its own behind the real router.
   bench::BaseTemporaire recepteur;
   const auto propre = verifie(
@@ -90,6 +96,14 @@ Mesure recevoir(const synchro::CleCompte& cle, synchro::TransportPaquets& store,
   // Drops the story's own rows from the count: only the received ones matter.
   verifie(avec_base(recepteur.base, [](Connexion& c) { return synchro::relever_changements(c); }), "relevé local");
   auto cycle = verifie(synchro::ouvrir_connexion_cycle(recepteur.dossier / FICHIER_BASE), "connexion du cycle");
+  if (avant) {
+    verifie(synchro::recevoir_changements(*cycle, cle, *avant), "réception préalable");
+    // The measured store numbers its packets from 1 again.
+    if (auto r = synchro::ecrire_curseur(*cycle, store.voie(), 0); !r) {
+      std::fprintf(stderr, "position : %s\n", debug_erreur(r.error()).c_str());
+      std::exit(1);
+    }
+  }
 
   Mesure m;
   // What an earlier run freed goes back to the system first: the peak is this receive's own.
@@ -137,12 +151,15 @@ Mesure recevoir(const synchro::CleCompte& cle, synchro::TransportPaquets& store,
 int main(int argc, char** argv) {
   int fois = 1;
   bool pages = false;
+  bool modifiees = false;
   std::vector<char*> arguments{argv[0]};
   for (int i = 1; i < argc; ++i)
     if (std::strncmp(argv[i], "--fois=", 7) == 0)
       fois = std::max(1, std::atoi(argv[i] + 7));
     else if (std::strcmp(argv[i], "--pages") == 0)
       pages = true;
+    else if (std::strcmp(argv[i], "--modifiees") == 0)
+      modifiees = true;
     else
       arguments.push_back(argv[i]);
   for (int n : zarn::bench::tailles_demandees(static_cast<int>(arguments.size()), arguments.data())) {
@@ -150,20 +167,29 @@ int main(int argc, char** argv) {
     test::TransportMemoire tout;
     StorePagine par_pages(tout);
     synchro::TransportPaquets& store = pages ? static_cast<synchro::TransportPaquets&>(par_pages) : tout;
+    // The rows before their change, for --modifiees.
+    test::TransportMemoire premier;
     {
       bench::BaseTemporaire emetteur;
       verifie(avec_base(emetteur.base,
                         [&](Connexion& c) -> Resultat<std::size_t> {
                           TRY(banc::remplir_histoire_longue(c, banc::parametres_pour_lignes(n)));
+                          if (!modifiees) return synchro::envoyer_changements(c, cle, store);
+                          TRY(synchro::envoyer_changements(c, cle, premier));
+                          // Every live row changed here once: the next push gives the store only these.
+                          executer_avec(c, "UPDATE synchro_ligne SET sale = 1 WHERE rowid_local IS NOT NULL");
                           return synchro::envoyer_changements(c, cle, store);
                         }),
               "envoi");
     }
+    std::uint64_t octets = 0;
+    for (const auto& p : tout.paquets) octets += p.donnees.size();
+    std::printf("%7d : %zu paquets, %.1f Mo scellés\n", n, tout.paquets.size(), octets / 1048576.0);
     std::vector<double> temps;
     long pic_max = 0;
     std::uint64_t recus = 0;
     for (int k = 0; k < fois; ++k) {
-      const Mesure seule = recevoir(cle, store, false);
+      const Mesure seule = recevoir(cle, store, false, modifiees ? &premier : nullptr);
       const double par_changement = 1.0 / static_cast<double>(std::max<std::uint64_t>(seule.recus, 1));
       std::printf(
           "%7d : %llu changements reçus, %llu appliqués en %.2f s (processeur %.2f s), %.1f µs par changement, "
@@ -185,7 +211,7 @@ int main(int argc, char** argv) {
           pic_max / static_cast<double>(std::max<std::uint64_t>(recus, 1)));
       std::fflush(stdout);
     }
-    const Mesure m = recevoir(cle, store, true);
+    const Mesure m = recevoir(cle, store, true, modifiees ? &premier : nullptr);
     std::printf(
         "%7d : la même réception avec GET monde en boucle : %.2f s ; %zu appels, médiane %.1f ms, p99 %.1f ms, max "
         "%.1f ms\n",

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what Zarn needs on Debian 12 (as root), then builds it. Safe to run again: it only
-# installs what is missing and rebuilds what changed.
+# Installs what Zarn needs on Debian 12 (as root), then builds it: the program alone, or with
+# ZARN_TESTS_AUSSI=1 everything the tests need as well (scripts/tester.sh). Safe to run again: it
+# only installs what is missing and rebuilds what changed.
 set -euo pipefail
 racine="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
@@ -64,7 +65,17 @@ if [ -f "$racine/ui/package-lock.json" ]; then
 fi
 
 type="${ZARN_TYPE_BUILD:-Release}"
-# ZARN_BENCH=ON builds the benchmarks too (the tests do, so that they never rot); unset, the
-# build keeps what it was configured with (off by default).
-cmake -S "$racine" -B "$racine/build" -G Ninja -DCMAKE_BUILD_TYPE="$type" ${ZARN_BENCH:+-DZARN_BENCH="$ZARN_BENCH"} >/dev/null
-cmake --build "$racine/build" -j"$(nproc)"
+if [ "${ZARN_TESTS_AUSSI:-0}" = 1 ]; then
+  # Everything: the program, its modules, the tests and their programs. ZARN_BENCH=ON builds the
+  # benchmarks too (the tests do, so that they never rot); unset, the build keeps what it was
+  # configured with (off by default).
+  cmake -S "$racine" -B "$racine/build" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DZARN_TESTS=ON \
+    ${ZARN_BENCH:+-DZARN_BENCH="$ZARN_BENCH"} >/dev/null
+  cmake --build "$racine/build" -j"$(nproc)"
+else
+  # The program and what it loads beside it (its modules, the SVG renderer, the interface): no
+  # test unit. The same folder switches from one to the other either way: what one built, the
+  # other finds up to date.
+  cmake -S "$racine" -B "$racine/build" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DZARN_TESTS=OFF -DZARN_BENCH=OFF >/dev/null
+  cmake --build "$racine/build" -j"$(nproc)" --target zarn
+fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs Zarn headless; it prints the address to open.
+# Installs what is missing, builds the program (no test), and runs Zarn headless; it prints the
+# address to open.
 set -euo pipefail
 racine="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$racine/scripts/installer.sh"
+ZARN_TESTS_AUSSI=0 "$racine/scripts/installer.sh"
 export ZARN_SANS_FENETRE=1
 exec "$racine/build/app/zarn" "$@"

@@ -55,34 +55,49 @@ namespace {
 
 constexpr std::string_view RAISON_PORT = "port invalide (de 1 à 65535)";
 
-// One label of a host name in ASCII form: 1 to 63 letters, digits and hyphens, no hyphen at
-// either end.
-bool etiquette_ldh(std::string_view e) {
-  if (e.empty() || e.size() > 63 || e.front() == '-' || e.back() == '-') return false;
-  return std::all_of(e.begin(), e.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
-  });
+bool lettre_chiffre_tiret(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+// An "xn--" label is the ASCII form of an internationalised one only when it decodes and reads
+// back as such (IDNA 2008 with the UTS #46 mapping, as below).
+bool etiquette_xn_valide(std::string_view e) {
+  char* sortie = nullptr;
+  const int rc = idn2_to_ascii_8z(std::string(e).c_str(), &sortie, IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
+  const std::unique_ptr<char, decltype(&idn2_free)> garde(sortie, &idn2_free);
+  return rc == IDN2_OK && sortie && std::string_view(sortie) == minuscules_unicode(e);
 }
 
 // An internationalised host name in its ASCII form (IDNA 2008 with the UTS #46 mapping, as
-// browsers read it), when that form is a host name; nothing otherwise. The mapping alone would
-// keep what is no part of a name ("＠" becomes "@"), so the result is checked label by label.
+// browsers read it); nothing when it has none. The mapping alone would keep what is no part of a
+// name ("＠" becomes "@"): the result is then read by the one rule on host names.
 std::optional<std::string> nom_ascii(const std::string& hote) {
   char* sortie = nullptr;
   const int rc = idn2_to_ascii_8z(hote.c_str(), &sortie, IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
   const std::unique_ptr<char, decltype(&idn2_free)> garde(sortie, &idn2_free);
   if (rc != IDN2_OK || !sortie) return std::nullopt;
-  const std::string_view nom(sortie);
-  if (nom.empty() || nom.size() > 253) return std::nullopt;
-  for (std::size_t debut = 0;;) {
-    const auto point = nom.find('.', debut);
-    if (!etiquette_ldh(nom.substr(debut, point == std::string_view::npos ? point : point - debut))) return std::nullopt;
-    if (point == std::string_view::npos) return std::string(nom);
-    debut = point + 1;
-  }
+  return std::string(sortie);
 }
 
 }  // namespace
+
+std::optional<std::string> raison_nom_hote(std::string_view nom) {
+  if (nom.size() > 253) return "nom d'hôte de plus de 253 caractères";
+  for (std::size_t debut = 0;;) {
+    const auto point = nom.find('.', debut);
+    const auto e = nom.substr(debut, point == std::string_view::npos ? point : point - debut);
+    if (e.empty()) return "nom d'hôte avec une étiquette vide (un point au début, à la fin ou deux de suite)";
+    if (e.size() > 63) return "nom d'hôte avec une étiquette de plus de 63 caractères";
+    if (const auto autre = std::find_if_not(e.begin(), e.end(), lettre_chiffre_tiret); autre != e.end())
+      return "caractère « " + std::string(1, *autre) +
+             " » refusé dans le nom d'hôte (lettres, chiffres, tirets et points seulement)";
+    if (e.front() == '-' || e.back() == '-') return "nom d'hôte avec une étiquette qui commence ou finit par un tiret";
+    if (minuscules_unicode(e.substr(0, 4)) == "xn--" && !etiquette_xn_valide(e))
+      return "nom d'hôte avec une étiquette xn-- qui n'est la forme ASCII d'aucun nom international";
+    if (point == std::string_view::npos) return std::nullopt;
+    debut = point + 1;
+  }
+}
 
 tl::expected<AdresseDecoupee, std::string> decouper_adresse(std::string_view a) {
   const auto refus = [](std::string_view raison) { return tl::unexpected(std::string(raison)); };
@@ -124,11 +139,12 @@ tl::expected<AdresseDecoupee, std::string> decouper_adresse(std::string_view a) 
     if (hote.find('%') != std::string::npos) return refus("hôte écrit avec des % : écrivez-le en clair");
     if (std::any_of(hote.begin(), hote.end(), [](unsigned char c) { return c >= 0x80; })) {
       const auto ascii = nom_ascii(hote);
-      if (!ascii) return refus("nom d'hôte international invalide");
+      if (!ascii || raison_nom_hote(*ascii)) return refus("nom d'hôte international invalide");
       d.adresse.replace(de, fin - de, *ascii);
       // Its ASCII form is read as any address is: the address used is one this rule takes as it is.
       return decouper_adresse(d.adresse);
     }
+    if (auto raison = raison_nom_hote(hote)) return refus(*raison);
   }
   return d;
 }
@@ -149,7 +165,7 @@ tl::expected<std::string, std::string> adresse_de_service(std::string_view a) {
   auto lue = decouper_adresse(a);
   if (!lue) return tl::unexpected(std::move(lue.error()));
   if (a.starts_with(HTTPS)) {
-    if (lue->identifiants) return tl::unexpected(std::string("identifiants (…@) refusés dans l'adresse"));
+    if (lue->identifiants) return tl::unexpected(std::string(RAISON_IDENTIFIANTS));
     if (lue->requete) return tl::unexpected(std::string("requête (?…) refusée dans l'adresse"));
     if (lue->fragment) return tl::unexpected(std::string("fragment (#…) refusé dans l'adresse"));
     return std::move(lue->adresse);

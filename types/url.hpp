@@ -27,13 +27,20 @@ std::optional<ParametresRequete> lire_requete(std::string_view requete);
 // mistyped port is refused where it is set, not at the first call).
 bool port_de_service_valide(std::string_view chiffres);
 
+// The one rule on a host name in ASCII form, whatever script it was written in: at most 253
+// characters, labels of 1 to 63 letters, digits and hyphens, no hyphen at either end, and an
+// "xn--" label only when it is the ASCII form of an internationalised one. The reason of the
+// refusal, in French, otherwise.
+std::optional<std::string> raison_nom_hote(std::string_view nom);
+
 // A service address as Boost.URL reads it: a URI (RFC 3986) once each byte of a character outside
 // ASCII is percent-encoded (as a client sends it), with an authority whose host is a name, an IPv4
 // address or an IPv6 literal, not empty, and a port if any that port_de_service_valide accepts. A
-// host name written with characters outside ASCII is an internationalised name: taken in its ASCII
-// form (IDNA, "bücher.example" as "xn--bcher-kva.example", full-width letters as their ASCII
-// ones) when that form is a host name of letters, digits and hyphens, refused otherwise; a host
-// holding a percent escape is refused (it would name another host once decoded). Refused too:
+// host name is read by raison_nom_hote; one written with characters outside ASCII is an
+// internationalised name: taken in its ASCII form (IDNA, "bücher.example" as
+// "xn--bcher-kva.example", full-width letters as their ASCII ones) when that form is one the rule
+// takes, refused otherwise; a host holding a percent escape is refused (it would name another
+// host once decoded). Refused too:
 // text that is not UTF-8 or holds a control character or Unicode white space, and anything a URL
 // reader would refuse at the first call (an unclosed "[", a bad escape, a "\\"). The refusal is
 // the reason, in French, as a log line or a status gives it after the variable's name.
@@ -59,6 +66,7 @@ bool adresse_nuage_valide(std::string_view adresse);
 
 // The reason of a refusal of the scheme, and of plain http elsewhere than on this computer.
 inline constexpr std::string_view RAISON_SCHEMA = "https:// ou http:// local seulement";
+inline constexpr std::string_view RAISON_IDENTIFIANTS = "identifiants (…@) refusés dans l'adresse";
 inline constexpr std::string_view RAISON_HTTP_DISTANT =
     "http:// vers cet ordinateur seulement (127.0.0.1, localhost ou [::1]) ; ailleurs, https://";
 

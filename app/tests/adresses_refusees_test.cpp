@@ -13,6 +13,7 @@
 
 #include "kit_test/faux_serveur.hpp"
 #include "kit_test/zarn_lance.hpp"
+#include "serveur/config/adresses_services.hpp"
 #include "types/json.hpp"
 #include "types/url.hpp"
 
@@ -160,8 +161,11 @@ TEST(AdressesRefusees, UnServiceRefuseNeJointRienEtDitPourquoi) {
                                       {"https://[::1", "adresse illisible"},
                                       {"https://nuage\x07.exemple", "espace ou caractère de contrôle dans l'adresse"}};
   // Hosts that would name another host once decoded or mapped, or no host at all: escaped signs,
-  // full-width signs, invisible and direction marks. One rule reads every variable: each is tried
-  // on one variable, in turn.
+  // full-width signs, invisible and direction marks; and host names that can never be called,
+  // whatever their script: signs that are no part of a name, labels too long or empty, a hyphen
+  // at an end, an "xn--" label that is no name's ASCII form. One rule reads every variable: each
+  // is tried on one variable, in turn.
+  const std::string signe = "refusé dans le nom d'hôte (lettres, chiffres, tirets et points seulement)";
   const std::vector<Refusee> hostiles{
       {"https://good.example%40evil.example", "hôte écrit avec des % : écrivez-le en clair"},
       {"https://good.example%2Fevil.example", "hôte écrit avec des % : écrivez-le en clair"},
@@ -169,7 +173,21 @@ TEST(AdressesRefusees, UnServiceRefuseNeJointRienEtDitPourquoi) {
       {"https://good.example\uff20evil.example", "nom d'hôte international invalide"},
       {"https://\uff47\uff4f\uff4f\uff44\uff0f\uff45\uff56\uff49\uff4c", "nom d'hôte international invalide"},
       {"https://good\u202eelpmaxe.evil", "nom d'hôte international invalide"},
-      {"https://go\u200cod.example", "nom d'hôte international invalide"}};
+      {"https://go\u200cod.example", "nom d'hôte international invalide"},
+      {"https://good.example!evil.example", "caractère « ! » " + signe},
+      {"https://good.example,evil.example", "caractère « , » " + signe},
+      {"https://good_example.evil", "caractère « _ » " + signe},
+      {"https://" + std::string(64, 'a') + ".example", "nom d'hôte avec une étiquette de plus de 63 caractères"},
+      {"https://" + std::string(63, 'a') + "." + std::string(63, 'b') + "." + std::string(63, 'c') + "." +
+           std::string(62, 'd'),
+       "nom d'hôte de plus de 253 caractères"},
+      {"https://good..example", "nom d'hôte avec une étiquette vide (un point au début, à la fin ou deux de suite)"},
+      {"https://-good.example", "nom d'hôte avec une étiquette qui commence ou finit par un tiret"},
+      {"https://xn--a.example",
+       "nom d'hôte avec une étiquette xn-- qui n'est la forme ASCII d'aucun nom international"}};
+  // A user before the host: the update manifest's variable refuses it as the others do (it used
+  // to call the host after the "@").
+  const Refusee identifiants{"https://good.example@evil.example/version.json", std::string(RAISON_IDENTIFIANTS)};
   // A local address with a path is refused for its path (the update manifest's rule keeps it).
   const Refusee chemin{"http://127.0.0.1:9/v1",
                        "une adresse http:// locale s'arrête à son port : ni chemin, ni requête, ni fragment"};
@@ -183,17 +201,20 @@ TEST(AdressesRefusees, UnServiceRefuseNeJointRienEtDitPourquoi) {
     return variable + " refusée (" + raison + ") : ";
   };
   std::vector<Cas> cas{{"", "", ""}};
-  std::size_t tour = 0;
+  std::vector<std::string> toutes;
   for (const auto& s : services())
     for (const auto& v : s.variables) {
       for (const auto& r : refusees) cas.push_back({v, r.valeur, ligne(v, r.raison)});
       // The accepted address but for one byte that is not UTF-8 ("é" in Latin-1).
       cas.push_back({v, ici.adresse() + s.chemin + "\xE9", ligne(v, "valeur illisible : ce n'est pas du texte UTF-8")});
-      if (tour < hostiles.size()) cas.push_back({v, hostiles[tour].valeur, ligne(v, hostiles[tour].raison)});
-      if (tour == 0) cas.push_back({v, chemin.valeur, ligne(v, chemin.raison)});
-      ++tour;
+      if (toutes.empty()) cas.push_back({v, chemin.valeur, ligne(v, chemin.raison)});
+      if (v == config::VARIABLE_MAJ) cas.push_back({v, identifiants.valeur, ligne(v, identifiants.raison)});
+      toutes.push_back(v);
     }
-  ASSERT_GE(tour, hostiles.size());
+  for (std::size_t i = 0; i < hostiles.size(); ++i) {
+    const auto& v = toutes[i % toutes.size()];
+    cas.push_back({v, hostiles[i].valeur, ligne(v, hostiles[i].raison)});
+  }
 
   for (const auto& c : cas) {
     SCOPED_TRACE(c.variable.empty() ? "toutes acceptées" : c.variable + "=" + c.valeur);

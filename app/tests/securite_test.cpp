@@ -172,9 +172,11 @@ TEST(Securite, FichierPiegeRefuseSansBloquerLesAutres) {
 }
 
 // A project file whose row is larger than any the studio writes (a scene's text made longer by
-// hand than any request carries; it weighs little, deflate packs it) is refused as a damaged file,
-// and nothing changes; the same project at the studio's own sizes opens.
-TEST(Securite, UneLignePlusGrandeQueCeQueLeStudioEcritEstRefusee) {
+// hand than any request carries), or whose rows, each within that bound, are together larger than
+// a project the studio is built for (ideas of 15 MiB, past 256 MiB in all): it weighs little,
+// deflate packs it, and it is refused as a damaged file; nothing changes and no copy is left. The
+// same project at the studio's own sizes opens.
+TEST(Securite, DesLignesPlusGrandesQueCeQueLeStudioEcritSontRefusees) {
   RepertoireTemporaire tmp, donnees;
   Processus zarn(binaire_zarn(), {}, environnement(donnees.chemin(), tmp.chemin()));
   const auto adresse = servie(zarn);
@@ -199,14 +201,25 @@ TEST(Securite, UneLignePlusGrandeQueCeQueLeStudioEcritEstRefusee) {
     r.entetes = {{"x-zarn-jeton", adresse.jeton}, {"Content-Type", "application/octet-stream"}};
     return ClientHttp(adresse.port, std::chrono::seconds(120)).envoyer(r);
   };
-  const auto geante = avec_base_modifiee(exporte.corps, "UPDATE scene SET texte = printf('%.*c', " +
-                                                            std::to_string(zarn::LIGNE_MAX_PROJET + 1) + ", 'x')");
-  EXPECT_LT(geante.size(), std::size_t{1} << 20);
-  const auto avant = api(adresse, "GET", "/api/mangas").corps;
-  const auto refus = envoyer(geante);
-  EXPECT_EQ(refus.statut, 422) << refus.erreur << refus.corps;
-  EXPECT_NE(refus.corps.find(R"("code":"zarn_abime")"), std::string::npos) << refus.corps;
-  EXPECT_EQ(api(adresse, "GET", "/api/mangas").corps, avant);
+  struct Cas {
+    std::string nom, sql;
+  };
+  const std::vector<Cas> cas{
+      {"une scène plus longue que tout",
+       "UPDATE scene SET texte = printf('%.*c', " + std::to_string(zarn::LIGNE_MAX_PROJET + 1) + ", 'x')"},
+      {"des idées longues, plus qu'un projet n'en tient", zarn::test::idees_longues_au_dela_du_projet()}};
+  const auto copies = tmp.chemin() / ("zarn-copies-" + std::to_string(::geteuid()));
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    const auto geante = avec_base_modifiee(exporte.corps, c.sql);
+    EXPECT_LT(geante.size(), std::size_t{2} << 20);
+    const auto avant = api(adresse, "GET", "/api/mangas").corps;
+    const auto refus = envoyer(geante);
+    EXPECT_EQ(refus.statut, 422) << refus.erreur << refus.corps;
+    EXPECT_NE(refus.corps.find(R"("code":"zarn_abime")"), std::string::npos) << refus.corps;
+    EXPECT_EQ(api(adresse, "GET", "/api/mangas").corps, avant);
+    EXPECT_TRUE(!fs::exists(copies) || fs::is_empty(copies)) << "copie laissée après le refus";
+  }
 
   const auto ouvert = envoyer(exporte.corps);
   EXPECT_EQ(ouvert.statut, 200) << ouvert.corps;

@@ -23,6 +23,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -72,6 +73,8 @@ struct Magasins {
   FauxGoogle autre_google;  // another Google account's
   // The files a device whose date is shifted reads it from (DateDecalee), kept while devices run.
   RepertoireTemporaire dates;
+  // The kept texts, when the scenario works them out as it plays rather than its table giving them.
+  std::optional<std::vector<std::string>> gardes = {};
 };
 
 // One device: its own data directory, the cloud at `nuage`, the stand-in Google (`google`, the
@@ -164,6 +167,14 @@ struct Appareil : ZarnGoogle {
   }
   std::string texte(const std::string& titre) const {
     return json_de("GET", chemin("/scenes/" + std::to_string(scene_nommee(titre))))["texte"];
+  }
+  // The texts kept as ideas here, sorted.
+  std::vector<std::string> idees_gardees() const {
+    std::vector<std::string> gardees;
+    for (const auto& i : json_de("GET", chemin("/idees")))
+      if (const std::string t = i.value("texte", ""); t.starts_with(AUTRE_VERSION)) gardees.push_back(t);
+    std::ranges::sort(gardees);
+    return gardees;
   }
   // The answer to the workshop's first question of one genre (one row per manga, genre and
   // question on every device); an empty answer removes it.
@@ -1056,6 +1067,90 @@ void date_en_retard_puis_remise(Magasins& m, Appareils& v, const std::string& de
   for (const auto* z : {&a, &b, &c}) EXPECT_EQ(z->texte("Le fleuve"), TEXTE_HORS_LIGNE);
 }
 
+// A writes a scene, which B and C receive. A's date goes back (`decalage`, libfaketime's "-26h",
+// "-3d") and A rewrites the scene: its clock lies below the version it was made from; B takes it. A
+// erases the online data (the cloud's, or the Drive's) with its key. C, which never received A's
+// last text, meets the erase mark and gives its whole state (the scene as A first wrote it); B
+// syncs; D joins last. A's last text is the scene everywhere, and no idea keeps anything.
+void version_anterieure_redonnee_apres_effacement(Magasins& m, Appareils& v, bool drive, const std::string& decalage) {
+  const DateDecalee date(m, "a");
+  auto& a = nouvel_appareil(m, v, "", date.variables());
+  auto& b = nouvel_appareil(m, v);
+  auto& c = nouvel_appareil(m, v);
+  projet_partage_sur(drive, m, a, {&b, &c}, [&] { a.scene("Le fleuve"); });
+  a.ecrire("Le fleuve", TEXTE_B1);
+  for (const auto* z : {&a, &b, &c}) synchroniser(*z, drive);
+  ASSERT_EQ(c.texte("Le fleuve"), TEXTE_B1);
+  date.decaler(decalage);
+  a.ecrire("Le fleuve", TEXTE_B2);
+  synchroniser(a, drive);
+  synchroniser(b, drive);
+  ASSERT_EQ(b.texte("Le fleuve"), TEXTE_B2);
+
+  if (drive) a.connecter_google();
+  ASSERT_EQ(a.json_de("POST", drive ? "/api/google/effacer-en-ligne" : "/api/compte/effacer-en-ligne")["erreur"],
+            nullptr);
+  synchroniser(c, drive);
+  synchroniser(b, drive);
+  EXPECT_EQ(b.texte("Le fleuve"), TEXTE_B2);
+  auto& d = nouvel_appareil(m, v);
+  rejoindre(m, d, &b, drive);
+  for (const auto* z : {&d, &c, &b, &d}) synchroniser(*z, drive);
+  for (const auto* z : {&a, &b, &c, &d}) EXPECT_EQ(z->texte("Le fleuve"), TEXTE_B2);
+}
+
+// A has the right date and only syncs; B's date runs 26 hours behind, C's five hours ahead. Each
+// round B, then C, syncs, reads the scene, rewrites it and syncs, then A syncs (`tours` rounds).
+// The dates put right, every device syncs and D joins last. The scene reads the same everywhere;
+// each text that no later edit was made from (its device's next editor never had it on screen) is
+// the scene's or kept as an idea, and none that a later edit was made from is.
+void tours_a_dates_decalees(Magasins& m, Appareils& v, int tours) {
+  const DateDecalee date_b(m, "b"), date_c(m, "c");
+  auto& a = nouvel_appareil(m, v);
+  auto& b = nouvel_appareil(m, v, "", date_b.variables());
+  auto& c = nouvel_appareil(m, v, "", date_c.variables());
+  projet_partage(m, a, {&b, &c}, [&] {
+    a.scene("Le fleuve");
+    a.ecrire("Le fleuve", TEXTE_ORIGINE);
+  });
+  date_b.decaler("-26h");
+  date_c.decaler("+5h");
+  std::vector<std::string> lus, ecrits;
+  // The texts written so far that no later edit was made from, but `scene`, as kept ideas.
+  const auto gardes_attendues = [&](const std::string& scene) {
+    std::vector<std::string> gardes;
+    for (const auto& texte : ecrits)
+      if (texte != scene && std::ranges::find(lus, texte) == lus.end())
+        gardes.push_back(AUTRE_VERSION + " (scene) : " + texte);
+    std::ranges::sort(gardes);
+    return gardes;
+  };
+  for (int t = 1; t <= tours; ++t) {
+    for (const auto* z : {&b, &c}) {
+      z->synchro_nuage();
+      lus.push_back(z->texte("Le fleuve"));
+      ecrits.push_back(std::string(z == &b ? "Version B" : "Version C") + std::to_string(t) +
+                       ", où Aki compte les pierres du gué une à une avant de traverser.");
+      z->ecrire("Le fleuve", ecrits.back());
+      z->synchro_nuage();
+    }
+    a.synchro_nuage();
+    // Already during the skew, the devices that received B's last text and showed another keep it.
+    for (const auto* z : {&a, &c})
+      EXPECT_EQ(z->idees_gardees(), gardes_attendues(z->texte("Le fleuve"))) << "tour " << t;
+  }
+  date_b.decaler("+0");
+  date_c.decaler("+0");
+  synchros({&b, &c, &a, &b, &c});
+  auto& d = nouvel_appareil(m, v);
+  d.rejoindre_nuage(m.nuage, &a);
+  synchros({&d, &a, &b, &c});
+  const std::string scene = a.texte("Le fleuve");
+  for (const auto* z : {&b, &c, &d}) EXPECT_EQ(z->texte("Le fleuve"), scene);
+  EXPECT_NE(std::ranges::find(ecrits, scene), ecrits.end()) << scene;
+  m.gardes = gardes_attendues(scene);
+}
+
 // A, on Google alone, writes five scenes; B holds them too. A erases the Drive and the mark's
 // upload is dropped: A stays signed in, the mark owed. The author signs A out (the mark stays
 // owed), then signs in to another Google account, whose Drive C joins: that Drive gets A's project
@@ -1113,7 +1208,7 @@ void jouer_et_comparer(std::span<const Scenario> scenarios) {
     Appareils appareils;
     s.jouer(magasins, appareils);
     ASSERT_GE(appareils.size(), 2u);
-    auto gardes = s.gardes;
+    auto gardes = magasins.gardes.value_or(s.gardes);
     std::ranges::sort(gardes);
 
     // Every device stopped, its database read as it was left.
@@ -1247,6 +1342,25 @@ TEST(SynchroAppareils, MemesLignesPartoutQuandLaMarqueDUnEffacementManqueOuQueLa
        [](Magasins& m, Appareils& v) { effacement_sans_la_cle(m, v, true); },
        {AUTRE_VERSION + " (scene) : " + TEXTE_B1}},
       {"marque due puis un autre compte Google", marque_due_puis_autre_compte_google},
+  };
+  jouer_et_comparer(scenarios);
+}
+
+// A version stamped below the one it was made from, and a whole state given again after an erase that
+// holds the version before it; devices whose dates differ, editing one scene in turn: history
+// decides, not dates.
+TEST(SynchroAppareils, MemesLignesPartoutQuandLHistoireDecideEtNonLesDates) {
+  const Scenario scenarios[] = {
+      {"version antérieure redonnée après effacement, nuage, trois jours",
+       [](Magasins& m, Appareils& v) { version_anterieure_redonnee_apres_effacement(m, v, false, "-3d"); }},
+      {"version antérieure redonnée après effacement, nuage, 26 heures",
+       [](Magasins& m, Appareils& v) { version_anterieure_redonnee_apres_effacement(m, v, false, "-26h"); }},
+      {"version antérieure redonnée après effacement, Drive, trois jours",
+       [](Magasins& m, Appareils& v) { version_anterieure_redonnee_apres_effacement(m, v, true, "-3d"); }},
+      {"version antérieure redonnée après effacement, Drive, 26 heures",
+       [](Magasins& m, Appareils& v) { version_anterieure_redonnee_apres_effacement(m, v, true, "-26h"); }},
+      {"dates décalées, deux tours", [](Magasins& m, Appareils& v) { tours_a_dates_decalees(m, v, 2); }},
+      {"dates décalées, cinq tours", [](Magasins& m, Appareils& v) { tours_a_dates_decalees(m, v, 5); }},
   };
   jouer_et_comparer(scenarios);
 }

@@ -169,7 +169,7 @@ TEST(ReponsesIdentiques, LesRepliesDesEcransNeChangentPasDUnOctet) {
       {"cherche", "GET", m + "/cherche?q=sec", "", "6e15bdd71077e4ca8a19fc9d58def0645910548e8fba2c760504d5525bdf7cc9"},
       {"cherche obsidienne", "GET", m + "/cherche?q=obsidienne", "",
        "5921e02be21182f463b856eb7e480ed304c14ada7f01d8925c5a99145a0ba876"},
-      {"agent", "GET", m + "/agent", "", "8cb2c7d8a83ba5350b8e591411dbf48188e62045b13ae6547dbd3ba1b2dc82e6"},
+      {"agent", "GET", m + "/agent", "", "d58bea57b92bf3761ba1e2c2b8077cfde7d5aae652e1f94f2496cd23dee045a9"},
       // The writes that answer a whole page, in an order where each finds what it acts on.
       {"boite ajout", "POST", m + "/atelier/boite", R"({"texte":"Le talisman de Personnage 8 brille"})",
        "8ba03d575d328e24da763c8e2b9b4eebdcf6c2a2677f0b87856d86e70ddcb118"},

@@ -27,6 +27,13 @@ inline constexpr std::uint64_t BUDGET_LECTURE = 1ull << 30;
 // the documents the server grows by steps (the world map, a power system), stays well within.
 // Past it the file was not written by the studio, and reading it would cost its size many times.
 inline constexpr std::uint64_t LIGNE_MAX_PROJET = 16ull << 20;
+// All the rows of the file's database together (tables' and indexes' entries, the search index's
+// included), pictures aside: a small file of many rows each within the bound above would expand
+// into a project every list of which answers hundreds of megabytes. The long story of the
+// benchmarks, with everything its screens read, exports about 36 MiB of rows, and four times it
+// (the largest they measure) under 150; past this bound the file was not written from a project
+// the studio is built for.
+inline constexpr std::uint64_t TEXTE_MAX_PROJET = 256ull << 20;
 // A project file opened from a path or received as a request body.
 inline constexpr std::uint64_t TAILLE_MAX_FICHIER_ZARN = 512ull << 20;
 

@@ -167,13 +167,18 @@ class FichierNeuf {
   int erreur_;
 };
 
-// The largest row (a table's or an index's entry, with all its columns) of the file's database,
-// from its pages' headers: nothing is loaded, however long the row.
-Resultat<std::uint64_t> plus_grande_ligne(Connexion& t) {
-  SQLite::Statement st(t, "SELECT coalesce(max(mx_payload), 0) FROM dbstat('main', 1)");
+// The largest row (a table's or an index's entry, with all its columns) of the file's database
+// and all its rows together, from its pages' headers: nothing is loaded, however long the rows.
+struct TaillesLignes {
+  std::uint64_t plus_grande = 0;
+  std::uint64_t total = 0;
+};
+Resultat<TaillesLignes> tailles_lignes(Connexion& t) {
+  SQLite::Statement st(t, "SELECT coalesce(max(mx_payload), 0), coalesce(sum(payload), 0) FROM dbstat('main', 1)");
   if (!st.executeStep()) return abime();
-  const auto n = TRY(lire_ligne_seule<std::int64_t>(st));
-  return n < 0 ? 0 : static_cast<std::uint64_t>(n);
+  const auto [plus_grande, total] = TRY((lire_ligne<std::int64_t, std::int64_t>(st)));
+  const auto positif = [](std::int64_t n) { return n < 0 ? std::uint64_t{0} : static_cast<std::uint64_t>(n); };
+  return TaillesLignes{positif(plus_grande), positif(total)};
 }
 
 // Every row of a pragma, columns from `premiere` on, as one text.
@@ -402,8 +407,10 @@ Resultat<void> preparer_copie(const ReferenceImport& live, const BaseTemporaire&
     // A throw-away copy: no need to wait for the disk.
     t.exec("PRAGMA synchronous = OFF");
     // Before any value is read (the integrity check reads those its constraints name): a row
-    // larger than the studio writes is refused unread.
-    if (TRY(plus_grande_ligne(t)) > LIGNE_MAX_PROJET) return abime();
+    // larger than the studio writes, or rows larger together than a project it is built for, are
+    // refused unread.
+    const auto tailles = TRY(tailles_lignes(t));
+    if (tailles.plus_grande > LIGNE_MAX_PROJET || tailles.total > TEXTE_MAX_PROJET) return abime();
     {
       SQLite::Statement st(t, "PRAGMA integrity_check");
       if (!st.executeStep() || TRY(lire_ligne_seule<std::string_view>(st)) != "ok") return abime();

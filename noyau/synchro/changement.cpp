@@ -9,7 +9,8 @@ namespace {
 // Room enough for the text when no value needs an escape: a picture's text is never moved as the
 // change's text grows.
 std::size_t taille_prevue(const Changement& ch) {
-  std::size_t n = 96 + ch.table.size() + ch.uuid.size() + ch.hlc.size() + ch.remplace.size();
+  std::size_t n =
+      160 + ch.table.size() + ch.uuid.size() + ch.hlc.size() + ch.remplace.size() + ch.base.size() + ch.rang.size();
   for (const auto& [nom, valeur] : ch.colonnes) {
     n += nom.size() + 24;
     if (valeur.is_string())
@@ -35,8 +36,10 @@ void ajouter_valeur(std::string& s, const json::Json& valeur) {
 
 }  // namespace
 
-void ajouter_changement(std::string& s, const Changement& ch) {
-  s.reserve(s.size() + taille_prevue(ch));
+namespace {
+
+// Everything before the columns' object, and everything after it.
+void ajouter_debut(std::string& s, const Changement& ch) {
   s += "{\"table\":";
   json::ajouter_texte(s, ch.table);
   s += ",\"uuid\":";
@@ -44,7 +47,33 @@ void ajouter_changement(std::string& s, const Changement& ch) {
   s += ",\"hlc\":";
   json::ajouter_texte(s, ch.hlc);
   s += ch.efface ? ",\"efface\":true" : ",\"efface\":false";
-  s += ",\"colonnes\":{";
+  s += ",\"colonnes\":";
+}
+
+void ajouter_fin(std::string& s, const Changement& ch) {
+  if (!ch.remplace.empty()) {
+    s += ",\"remplace\":";
+    json::ajouter_texte(s, ch.remplace);
+  }
+  if (!ch.base.empty()) {
+    s += ",\"base\":";
+    json::ajouter_texte(s, ch.base);
+  }
+  if (!ch.rang.empty()) {
+    s += ",\"rang\":";
+    json::ajouter_texte(s, ch.rang);
+  }
+  if (ch.redatee) s += ",\"redatee\":true";
+  if (ch.garde) s += ",\"garde\":true";
+  s += '}';
+}
+
+}  // namespace
+
+void ajouter_changement(std::string& s, const Changement& ch) {
+  s.reserve(s.size() + taille_prevue(ch));
+  ajouter_debut(s, ch);
+  s += '{';
   bool premier = true;
   for (const auto& [nom, valeur] : ch.colonnes) {
     if (!premier) s += ',';
@@ -54,11 +83,14 @@ void ajouter_changement(std::string& s, const Changement& ch) {
     ajouter_valeur(s, valeur);
   }
   s += '}';
-  if (!ch.remplace.empty()) {
-    s += ",\"remplace\":";
-    json::ajouter_texte(s, ch.remplace);
-  }
-  s += '}';
+  ajouter_fin(s, ch);
+}
+
+void ajouter_changement(std::string& s, const Changement& ch, std::string_view colonnes) {
+  s.reserve(s.size() + taille_prevue(ch) + colonnes.size());
+  ajouter_debut(s, ch);
+  s += colonnes;
+  ajouter_fin(s, ch);
 }
 
 std::string ecrire_changement(const Changement& ch) {
@@ -75,6 +107,10 @@ Resultat<Changement> changement_de_json(json::Json&& valeur) {
   ch.hlc = champs.texte("hlc");
   ch.efface = champs.booleen_ou("efface", false);
   ch.remplace = champs.texte_ou("remplace");
+  ch.base = champs.texte_ou("base");
+  ch.rang = champs.texte_ou("rang");
+  ch.redatee = champs.booleen_ou("redatee", false);
+  ch.garde = champs.booleen_ou("garde", false);
   if (const json::Json* colonnes = champs.facultatif("colonnes")) {
     if (!colonnes->is_object())
       champs.refuser("« colonnes » doit être un objet");

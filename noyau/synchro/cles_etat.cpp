@@ -24,6 +24,9 @@ constexpr std::string_view PREFIXE_RETENUES = "retenues:";
 constexpr std::string_view PREFIXE_INCOMPLETS = "incomplets:";
 constexpr std::string_view PREFIXE_AVANT = "avant:";
 constexpr std::string_view PREFIXE_EN_AVANCE = "avance:";
+constexpr std::string_view PREFIXE_HISTOIRE = "suit:";
+constexpr std::string_view PREFIXE_RANG = "rang:";
+constexpr std::string_view PREFIXE_GARDE = "garde:";
 constexpr std::string_view PREFIXE_EVINCEE = "evincee:";
 constexpr std::string_view CLE_IMAGES_REFUSEES = "images_refusees";
 constexpr std::string_view CLE_NETTOYAGE = "nettoyage_svg";
@@ -237,6 +240,123 @@ Resultat<void> elaguer_horloges_avant(Connexion& c) {
         non_envoyee("0") + ")");
     return {};
   });
+}
+
+Resultat<HistoireLigne> lire_histoire(Connexion& c, std::string_view uuid) {
+  return sans_exception([&]() -> Resultat<HistoireLigne> {
+    HistoireLigne h;
+    auto& st = c.preparer(
+        "SELECT substr(cle, 1, 1), valeur FROM synchro_etat "
+        "WHERE cle IN ('suit:' || ?1, 'rang:' || ?1, 'garde:' || ?1)");
+    const RemiseAZero raz(st);
+    st.bind(1, std::string(uuid));
+    while (st.executeStep()) {
+      const auto [genre, valeur] = TRY((lire_ligne<std::string_view, std::string_view>(st)));
+      if (genre == "s") {
+        auto lue = lire_texte_histoire(valeur);
+        h.base = std::move(lue.base);
+        h.vues = std::move(lue.vues);
+      } else if (genre == "r") {
+        if (lire_hlc(valeur)) h.rang = valeur;
+      } else {
+        h.garde = true;
+      }
+    }
+    return h;
+  });
+}
+
+Resultat<void> ecrire_suite_histoire(Connexion& c, std::string_view uuid, const HistoireLigne& h) {
+  const std::string cle = std::string(PREFIXE_HISTOIRE) + std::string(uuid);
+  if (h.base.empty() && h.vues.empty()) return effacer_cle(c, cle);
+  return ecrire_etat_synchro(c, cle, texte_histoire(h));
+}
+
+Resultat<void> ecrire_histoire(Connexion& c, std::string_view uuid, const HistoireLigne& h,
+                               const HistoireLigne* avant) {
+  const std::string u(uuid);
+  if (!avant || avant->base != h.base || avant->vues != h.vues) TRY(ecrire_suite_histoire(c, uuid, h));
+  if (!avant || avant->rang != h.rang) {
+    if (h.rang.empty())
+      TRY(effacer_cle(c, std::string(PREFIXE_RANG) + u));
+    else
+      TRY(ecrire_etat_synchro(c, std::string(PREFIXE_RANG) + u, h.rang));
+  }
+  if (!avant || avant->garde != h.garde) {
+    if (h.garde)
+      TRY(ecrire_etat_synchro(c, std::string(PREFIXE_GARDE) + u, ""));
+    else
+      TRY(effacer_cle(c, std::string(PREFIXE_GARDE) + u));
+  }
+  return {};
+}
+
+Resultat<void> noter_histoires_relevees(Connexion& c, std::string_view appareil, std::int64_t marque) {
+  return sans_exception([&]() -> Resultat<void> {
+    // The row's clock, then the old text (its base and views), cut by bytes (lire_texte_histoire
+    // leaves out a clock cut there). The unsent uuids are read once (the journal has no index on uuid).
+    SQLite::Statement st(
+        c,
+        "INSERT INTO synchro_etat (cle, valeur) "
+        "SELECT 'suit:' || uuid, hlc FROM synchro_ligne WHERE sale = 1 AND hlc IS NOT NULL "
+        "AND uuid NOT IN (SELECT uuid FROM synchro_journal WHERE envoye = 0 AND seq > ?1 AND hlc LIKE ?2) "
+        "ORDER BY uuid ON CONFLICT (cle) DO UPDATE SET valeur = excluded.valeur || ' ' || "
+        "substr(synchro_etat.valeur, 1, " +
+            std::to_string(VUES_GARDEES * 41) + ")");
+    st.bind(1, marque);
+    st.bind(2, "%-" + std::string(appareil));
+    st.exec();
+    return {};
+  });
+}
+
+Resultat<MarquesHistoire> lire_marques_histoire(Connexion& c) {
+  return sans_exception([&]() -> Resultat<MarquesHistoire> {
+    MarquesHistoire m;
+    {
+      SQLite::Statement st(c, "SELECT substr(cle, 6), valeur FROM synchro_etat WHERE cle >= 'rang:' AND cle < 'rang;'");
+      while (st.executeStep()) {
+        auto [uuid, rang] = TRY((lire_ligne<std::string, std::string>(st)));
+        if (lire_hlc(rang)) m.rangs.emplace(std::move(uuid), std::move(rang));
+      }
+    }
+    SQLite::Statement st(c, "SELECT substr(cle, 7) FROM synchro_etat WHERE cle >= 'garde:' AND cle < 'garde;'");
+    while (st.executeStep()) m.gardes.insert(TRY(lire_ligne_seule<std::string>(st)));
+    return m;
+  });
+}
+
+Resultat<HistoireLigne> lire_suite_histoire(Connexion& c, std::string_view uuid, const MarquesHistoire& marques) {
+  return sans_exception([&]() -> Resultat<HistoireLigne> {
+    HistoireLigne h;
+    {
+      auto& st = c.preparer("SELECT valeur FROM synchro_etat WHERE cle = 'suit:' || ?1");
+      const RemiseAZero raz(st);
+      st.bind(1, std::string(uuid));
+      if (st.executeStep()) h = lire_texte_histoire(TRY(lire_ligne_seule<std::string_view>(st)));
+    }
+    if (const auto r = marques.rangs.find(uuid); r != marques.rangs.end()) h.rang = r->second;
+    h.garde = marques.gardes.contains(uuid);
+    return h;
+  });
+}
+
+Resultat<void> ecrire_histoire_suivie(Connexion& c, std::string_view uuid, const HistoireLigne& h,
+                                      const HistoireLigne& avant, MarquesHistoire& marques) {
+  TRY(ecrire_histoire(c, uuid, h, &avant));
+  if (h.rang != avant.rang) {
+    if (h.rang.empty())
+      marques.rangs.erase(std::string(uuid));
+    else
+      marques.rangs.insert_or_assign(std::string(uuid), h.rang);
+  }
+  if (h.garde != avant.garde) {
+    if (h.garde)
+      marques.gardes.emplace(uuid);
+    else
+      marques.gardes.erase(std::string(uuid));
+  }
+  return {};
 }
 
 Resultat<VersionsEnAvance> lire_versions_en_avance(Connexion& c) {

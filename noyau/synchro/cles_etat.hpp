@@ -15,6 +15,7 @@
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
 #include "noyau/synchro/changement.hpp"
+#include "noyau/synchro/histoire.hpp"
 #include "noyau/synchro/horloge.hpp"
 
 namespace zarn::synchro {
@@ -114,6 +115,37 @@ Resultat<std::optional<Hlc>> lire_horloge_avant(Connexion& c, std::string_view u
 Resultat<void> noter_horloges_avant(Connexion& c);
 // Drops the notes of rows that have no such entry any more.
 Resultat<void> elaguer_horloges_avant(Connexion& c);
+
+// "suit:<uuid>": what this device knows of the history of the version of the row it holds, its base
+// and the other versions known (histoire.hpp: texte_histoire); "rang:<uuid>": a clock above the
+// held version's that its line reached before it, kept only then; "garde:<uuid>" (empty): a kept
+// text wrote the held version. Absent or unreadable: nothing (a row whose versions were all made
+// before this was kept, or never changed since its first).
+Resultat<HistoireLigne> lire_histoire(Connexion& c, std::string_view uuid);
+// Writes what differs from `avant` (what lire_histoire gave; when not given, everything), removing
+// the keys of what is empty.
+Resultat<void> ecrire_histoire(Connexion& c, std::string_view uuid, const HistoireLigne& h,
+                               const HistoireLigne* avant = nullptr);
+// Its base and versions known alone (the "suit:" key).
+Resultat<void> ecrire_suite_histoire(Connexion& c, std::string_view uuid, const HistoireLigne& h);
+// The "rang:" and "garde:" keys of every row, read at once (few rows have one), for a run that
+// reads the histories of many rows: lire_suite_histoire then gives the rest of one, and
+// ecrire_histoire_suivie writes one and keeps these up to date.
+struct MarquesHistoire {
+  std::map<std::string, std::string, std::less<>> rangs;  // uuid -> clock text
+  std::set<std::string, std::less<>> gardes;              // uuids
+};
+Resultat<MarquesHistoire> lire_marques_histoire(Connexion& c);
+Resultat<HistoireLigne> lire_suite_histoire(Connexion& c, std::string_view uuid, const MarquesHistoire& marques);
+Resultat<void> ecrire_histoire_suivie(Connexion& c, std::string_view uuid, const HistoireLigne& h,
+                                      const HistoireLigne& avant, MarquesHistoire& marques);
+// For every row about to be collected that has a clock: the version it holds is the base of the
+// change about to be made of it, and the versions known shift one place back (histoire_suivante,
+// in one statement). Unless that version is this device's (`appareil`) own change not yet handed
+// to any store (its journal entry unsent and past `marque`, the largest store mark): no other device
+// knows it, and the new change keeps the base that one had. A rank stays as it is: it only counts
+// where it lies above the base.
+Resultat<void> noter_histoires_relevees(Connexion& c, std::string_view appareil, std::int64_t marque);
 
 // "avance:<uuid>": a row whose received change waits beyond the bound (en_avance.hpp), with the clock
 // of the row's version here when that change first waited (empty: none). Unreadable: as if none.

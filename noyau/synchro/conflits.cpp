@@ -5,6 +5,7 @@
 #include "noyau/base/ligne.hpp"
 #include "noyau/base/sql_texte.hpp"
 #include "noyau/empreinte.hpp"
+#include "noyau/synchro/cles_etat.hpp"
 #include "noyau/synchro/dependants.hpp"
 #include "noyau/synchro/etat.hpp"
 #include "noyau/synchro/lecture_ligne.hpp"
@@ -110,15 +111,46 @@ std::string uuid_garde(std::string_view table, const VersionPerdue& perdue, std:
   return h.hex().substr(0, 32);
 }
 
+namespace {
+
+// The idea `uuid` goes when a kept text wrote its version and nothing points at it.
+Resultat<void> retirer_garde_remplacee(Connexion& c, CacheDescriptions& cache, const std::string& uuid) {
+  std::optional<std::int64_t> rowid;
+  {
+    auto& st = c.preparer("SELECT rowid_local FROM synchro_ligne WHERE table_nom = 'idee' AND uuid = ?1");
+    const RemiseAZero raz(st);
+    st.bind(1, uuid);
+    if (st.executeStep()) rowid = TRY(lire_ligne_seule<EntierNul>(st));
+  }
+  if (!rowid || !TRY(lire_histoire(c, uuid)).garde) return {};
+  if (!TRY(dependants_directs(c, cache, "idee", *rowid)).empty()) return {};
+  executer_avec(c, "DELETE FROM idee WHERE id = ?1", *rowid);
+  return {};
+}
+
+}  // namespace
+
 Resultat<std::size_t> ecrire_gardes(Connexion& c, const std::vector<TexteGarde>& gardes) {
   return sans_exception([&]() -> Resultat<std::size_t> {
     std::size_t ecrites = 0;
-    for (const auto& g : gardes) {
-      if (ligne_existe(c, "SELECT 1 FROM synchro_ligne WHERE table_nom = 'idee' AND uuid = ?1", g.uuid)) continue;
+    CacheDescriptions cache;
+    HistoireLigne gardee;
+    gardee.garde = true;
+    const HistoireLigne nouvelle;
+    for (std::size_t i = 0; i < gardes.size(); ++i) {
+      const auto& g = gardes[i];
+      if (!g.remplace.empty()) TRY(retirer_garde_remplacee(c, cache, g.remplace));
+      const bool remplacee_ensuite =
+          std::any_of(gardes.begin() + static_cast<std::ptrdiff_t>(i) + 1, gardes.end(),
+                      [&](const TexteGarde& suivante) { return suivante.remplace == g.uuid; });
+      if (remplacee_ensuite ||
+          ligne_existe(c, "SELECT 1 FROM synchro_ligne WHERE table_nom = 'idee' AND uuid = ?1", g.uuid))
+        continue;
       executer_avec(c, "INSERT INTO idee (manga_id, texte, origine, statut) VALUES (?1, ?2, 'auteur', 'carnet')",
                     g.manga_id, g.texte);
       executer_avec(c, "UPDATE synchro_ligne SET uuid = ?1 WHERE table_nom = 'idee' AND rowid_local = ?2", g.uuid,
                     static_cast<std::int64_t>(c.getLastInsertRowid()));
+      TRY(ecrire_histoire(c, g.uuid, gardee, &nouvelle));
       ++ecrites;
     }
     return ecrites;
@@ -163,7 +195,8 @@ Resultat<void> garder_textes(Connexion& c, CacheDescriptions& cache, std::string
     else
       idee += " (" + std::string(table) + ") : ";
     idee += texte;
-    gardes.push_back({*manga, std::move(idee), uuid_garde(table, perdue, colonne)});
+    gardes.push_back({*manga, std::move(idee), uuid_garde(table, perdue, colonne),
+                      perdue.base.empty() ? std::string() : uuid_garde(table, {perdue.uuid, perdue.base}, colonne)});
   }
   return {};
 }

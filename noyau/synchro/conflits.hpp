@@ -25,13 +25,19 @@ struct TexteGarde {
   std::int64_t manga_id = 0;
   std::string texte;
   std::string uuid;  // the idea's identity (uuid_garde)
+  // The idea that kept the same column of the version the losing one was made from (uuid_garde of
+  // that version), empty when it names none: the author wrote the losing text from that one, which
+  // the new idea takes the place of (ecrire_gardes).
+  std::string remplace = {};
   bool operator==(const TexteGarde&) const = default;
 };
 
-// The version that lost: its row's uuid and its clock's text (empty when it has none).
+// The version that lost: its row's uuid, its clock's text (empty when it has none) and the clock
+// text of the version it was made from (empty when not known).
 struct VersionPerdue {
   std::string_view uuid;
   std::string_view hlc;
+  std::string_view base = {};
 };
 
 // The identity of the idea that keeps one column's text of a losing version: 32 hexadecimal digits
@@ -41,8 +47,12 @@ struct VersionPerdue {
 std::string uuid_garde(std::string_view table, const VersionPerdue& perdue, std::string_view colonne);
 
 // Writes the kept texts as notebook ideas, each under its identity, but those whose identity is
-// known here already (kept before, received from another device, or deleted since by the author).
-// Gives how many were written.
+// known here already (kept before, received from another device, or deleted since by the author),
+// and those a later one of the list takes the place of. The idea each one takes the place of goes
+// when it is still as a kept text wrote it (its version is one a kept text wrote, garde, and no
+// row points at it): a line of versions that loses leaves one idea, its last text, and none for the
+// texts its author had on screen when writing the next. Each written idea is noted as one a kept
+// text wrote (cles_etat.hpp: its history). Gives how many were written.
 Resultat<std::size_t> ecrire_gardes(Connexion& c, const std::vector<TexteGarde>& gardes);
 
 // The columns whose texts can be kept, in the order they are looked at.

@@ -1,11 +1,13 @@
 #include "noyau/synchro/description.hpp"
 
+#include <algorithm>
 #include <cctype>
 
 #include "noyau/base/ligne.hpp"
 #include "noyau/base/sql_texte.hpp"
 #include "noyau/synchro/sql.hpp"
 #include "noyau/synchro/tables.hpp"
+#include "types/json.hpp"
 
 namespace zarn::synchro {
 
@@ -97,6 +99,21 @@ DescriptionTable lire_description(Connexion& c, std::string_view table) {
     d.cles_uniques.push_back(std::move(cle));
   }
   if (d.alias_rowid && d.references.contains(*d.alias_rowid)) d.cles_uniques.push_back({{*d.alias_rowid}, {}});
+  for (std::size_t i = 0; i < d.colonnes.size(); ++i) {
+    const std::string& colonne = d.colonnes[i];
+    if (table == "fait" && colonne == "source_genre") d.rang_genre_source = i;
+    if (!colonne_synchronisee(d, colonne)) continue;
+    ColonneSortante s{i, {}, {}, false};
+    json::ajouter_texte(s.cle, colonne);
+    s.cle += ':';
+    if (auto it = d.references.find(colonne); it != d.references.end())
+      s.cible = it->second.table;
+    else
+      s.source_de_fait = table == "fait" && colonne == "source_id";
+    d.sortantes.push_back(std::move(s));
+  }
+  std::ranges::sort(d.sortantes, {},
+                    [&](const ColonneSortante& s) -> const std::string& { return d.colonnes[s.rang]; });
   return d;
 }
 

@@ -27,6 +27,15 @@ struct CleUnique {
   bool operator==(const CleUnique&) const = default;
 };
 
+// A column that travels, as a change writes it: its place in the row (table_info order, that of
+// SELECT *), its JSON key with the colon after it, and the table it refers to.
+struct ColonneSortante {
+  std::size_t rang = 0;
+  std::string cle;                   // "\"nom\":"
+  std::optional<std::string> cible;  // a reference's table
+  bool source_de_fait = false;       // fait.source_id: its target is the row's source_genre
+};
+
 struct DescriptionTable {
   std::string table;
   std::vector<std::string> colonnes;                                // in table_info order
@@ -34,7 +43,9 @@ struct DescriptionTable {
                                                                     // the rowid alias alone when it is a reference
   std::optional<std::string> alias_rowid;                           // the INTEGER PRIMARY KEY column, if any
   std::map<std::string, ReferenceSynchro, std::less<>> references;  // by column
-  bool images = false;  // a column is declared BLOB: a row may carry a large picture
+  bool images = false;                           // a column is declared BLOB: a row may carry a large picture
+  std::vector<ColonneSortante> sortantes;        // the columns that travel, by name in byte order
+  std::optional<std::size_t> rang_genre_source;  // fait: the place of source_genre in the row
 };
 
 // Built fresh by each collection or reception: a table is described at most once per run.

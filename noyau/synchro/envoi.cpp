@@ -14,6 +14,7 @@
 #include "noyau/synchro/description.hpp"
 #include "noyau/synchro/effacement.hpp"
 #include "noyau/synchro/etat.hpp"
+#include "noyau/synchro/histoire.hpp"
 #include "noyau/synchro/horloge.hpp"
 #include "noyau/synchro/lecture_ligne.hpp"
 #include "noyau/synchro/non_envoyees.hpp"
@@ -52,6 +53,8 @@ std::size_t octets(const Tampon& tampon) {
 Resultat<bool> entrees_apres(Connexion& c, std::int64_t& lu, std::size_t nombre, Tampon& tampon,
                              const NonEnvoyeesA& non_envoyees) {
   return sans_exception([&]() -> Resultat<bool> {
+    // A picture's change is read with few pages kept.
+    const PagesBornees bornees(c);
     // The text of an entry the store has is not read (contenu is never NULL).
     auto& st = c.preparer("SELECT seq, uuid, CASE WHEN " + non_envoyees.condition +
                           " THEN contenu END FROM synchro_journal WHERE seq > ?3 ORDER BY seq LIMIT ?4");
@@ -95,22 +98,28 @@ class LectureCoherente {
 // The current state after registration `lu`, in the order of the registrations, appended to
 // `tampon` until `nombre` registrations were read or a packet's worth of text waits: each
 // registration with a readable clock, under that clock, as the change that made it (a live row
-// with its columns; a deletion, or a row gone without a trigger, as a deletion), unless the store
+// with its columns; a deletion, or a row gone without a trigger, as a deletion; naming the version
+// it was made from and its line's rank, as far as this device knows its history), unless the store
 // holds that very change (`tenus`). A registration waiting to be collected is left to the journal,
 // where its change lands past the mark. `lu` moves to the last registration read. Gives whether
 // the state's end was reached.
 Resultat<bool> etat_apres(Connexion& c, std::int64_t& lu, std::size_t nombre, Tampon& tampon,
-                          CacheDescriptions& descriptions, const ChangementsTenus* tenus) {
+                          CacheDescriptions& descriptions, const ChangementsTenus* tenus,
+                          const MarquesHistoire& marques) {
   return sans_exception([&]() -> Resultat<bool> {
+    // A row that may carry a picture is read with few pages kept (lire_colonnes); the others keep
+    // the connection's cache, where the histories of the rows read stay from one page to the next.
     LectureCoherente lecture(c);
     // The uuids of one read: the registrations it reads stay as they are while it reads.
     CacheUuids uuids;
     std::vector<std::string> refusees;
+    std::string colonnes_ecrites;
     const Substituts substituts = TRY(lire_substituts(c));
     std::size_t total = octets(tampon);
     auto& st = c.preparer(
-        "SELECT rowid, table_nom, uuid, rowid_local, hlc FROM synchro_ligne "
-        "WHERE rowid > ?1 AND sale = 0 AND hlc IS NOT NULL ORDER BY rowid LIMIT ?2");
+        "SELECT l.rowid, l.table_nom, l.uuid, l.rowid_local, l.hlc, s.valeur FROM synchro_ligne l "
+        "LEFT JOIN synchro_etat s ON s.cle = 'suit:' || l.uuid "
+        "WHERE l.rowid > ?1 AND l.sale = 0 AND l.hlc IS NOT NULL ORDER BY l.rowid LIMIT ?2");
     const RemiseAZero raz(st);
     st.bind(1, lu);
     st.bind(2, static_cast<std::int64_t>(nombre));
@@ -118,28 +127,49 @@ Resultat<bool> etat_apres(Connexion& c, std::int64_t& lu, std::size_t nombre, Ta
     bool plein = false;
     while (!plein && st.executeStep()) {
       ++lues;
-      auto [ligne, table, uuid, rowid_local, hlc] =
-          TRY((lire_ligne<std::int64_t, std::string, std::string, EntierNul, std::string>(st)));
+      auto [ligne, table, uuid, rowid_local, hlc, texte_histoire] = TRY(
+          (lire_ligne<std::int64_t, std::string, std::string, EntierNul, std::string, std::optional<std::string_view>>(
+              st)));
       lu = ligne;
       // A clock no device could read stays here (the change it stands for never left either).
       if (!lire_hlc(hlc) || (tenus && tenus->contient(uuid, hlc))) continue;
       Changement ch{std::move(table), std::move(uuid), std::move(hlc), true, {}};
+      if (texte_histoire) ch.base = base_du_texte(*texte_histoire);
+      if (const auto rang = marques.rangs.find(ch.uuid); rang != marques.rangs.end())
+        ch.rang = rang_a_porter(ch.hlc, {}, rang->second);
+      ch.garde = marques.gardes.contains(ch.uuid);
+      EntreeEnvoi e{ligne, ch.uuid, {}};
+      bool ecrites = false;
       if (rowid_local) {
         const DescriptionTable* d = TRY(decrire_table(descriptions, c, ch.table));
-        refusees.clear();
-        auto colonnes = TRY(lire_colonnes(c, *d, *rowid_local, &uuids, &refusees));
-        // A picture the cleaner refuses stays on this device, as the collection keeps it; so does
-        // one standing in for a picture not kept here.
-        if (!refusees.empty()) continue;
-        if (auto s = substituts.find({ch.table, ch.uuid}); colonnes && s != substituts.end())
-          retirer_substitut(*colonnes, s->second);
-        if (colonnes) {
-          ch.efface = false;
-          ch.colonnes = std::move(*colonnes);
+        const auto substitut = substituts.find({ch.table, ch.uuid});
+        // Written as they are read, as the collection does (releve.cpp).
+        bool directes = !d->images && substitut == substituts.end();
+        if (directes) switch (TRY(ecrire_colonnes(c, *d, *rowid_local, &uuids, colonnes_ecrites))) {
+            case ColonnesEcrites::Ecrites: ecrites = true; break;
+            case ColonnesEcrites::Absente: break;
+            case ColonnesEcrites::Autrement: directes = false; break;
+          }
+        if (!directes) {
+          refusees.clear();
+          auto colonnes = TRY(lire_colonnes(c, *d, *rowid_local, &uuids, &refusees));
+          // A picture the cleaner refuses stays on this device, as the collection keeps it; so does
+          // one standing in for a picture not kept here.
+          if (!refusees.empty()) continue;
+          if (colonnes && substitut != substituts.end()) retirer_substitut(*colonnes, substitut->second);
+          if (colonnes) {
+            ch.efface = false;
+            ch.colonnes = std::move(*colonnes);
+          }
         }
       }
-      EntreeEnvoi e{ligne, ch.uuid, {}};
-      ajouter_changement(e.contenu, ch);
+      if (ecrites) {
+        ch.efface = false;
+        ajouter_changement(e.contenu, ch, colonnes_ecrites);
+        colonnes_ecrites.clear();
+      } else {
+        ajouter_changement(e.contenu, ch);
+      }
       total += e.contenu.size();
       tampon.push_back(std::move(e));
       plein = total > CONTENU_MAX_PAQUET;
@@ -244,8 +274,6 @@ Resultat<Emis> emettre(Connexion& c, const CleCompte& cle, TransportPaquets& tra
   for (;;) {
     while (!fin && tampon.size() < ENTREES_PAR_LECTURE && octets(tampon) <= CONTENU_MAX_PAQUET) {
       if (auto arret = transport.arret()) return echec(std::move(*arret));
-      // A picture's change is read with few pages kept.
-      const PagesBornees bornees(c);
       auto r = lire(lu, ENTREES_PAR_LECTURE - tampon.size(), tampon);
       if (!r) return echec(std::move(r.error()));
       fin = *r;
@@ -305,10 +333,12 @@ Resultat<std::size_t> envoyer_etat_complet(Connexion& c, const CleCompte& cle, T
     progression = 0;
   }
   CacheDescriptions descriptions;
+  // The rows' ranks and kept texts, read once for the whole state (few rows have one).
+  const MarquesHistoire marques = TRY(lire_marques_histoire(c));
   const Emis emis = TRY(emettre(
       c, cle, transport, appareil, *progression,
       [&](std::int64_t& lu, std::size_t nombre, Tampon& tampon) {
-        return etat_apres(c, lu, nombre, tampon, descriptions, tenus);
+        return etat_apres(c, lu, nombre, tampon, descriptions, tenus, marques);
       },
       [&](std::int64_t ligne) { return ecrire_progression_complete(c, voie, ligne); }));
   TRY(finir_progression_complete(c, voie));

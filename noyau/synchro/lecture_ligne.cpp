@@ -14,6 +14,7 @@
 #include "noyau/synchro/tables.hpp"
 #include "types/image.hpp"
 #include "types/image_svg.hpp"
+#include "types/json.hpp"
 #include "types/utf8.hpp"
 
 namespace zarn::synchro {
@@ -44,10 +45,11 @@ std::optional<std::string_view> cible_reference(const DescriptionTable& d, std::
 Resultat<std::optional<std::string>> uuid_reference(Connexion& c, std::string_view table, std::int64_t rowid,
                                                     CacheUuids* uuids) {
   if (!uuids) return uuid_de_ligne(c, table, rowid);
-  auto cle = std::pair(std::string(table), rowid);
-  if (auto it = uuids->find(cle); it != uuids->end()) return it->second;
+  auto t = uuids->find(table);
+  if (t == uuids->end()) t = uuids->emplace(std::string(table), CacheUuids::mapped_type{}).first;
+  if (auto it = t->second.find(rowid); it != t->second.end()) return it->second;
   auto uuid = TRY(uuid_de_ligne(c, table, rowid));
-  return uuids->emplace(std::move(cle), std::move(uuid)).first->second;
+  return t->second.emplace(rowid, std::move(uuid)).first->second;
 }
 
 // A picture on its way out: an SVG as the cleaner writes it again (what every receiver would
@@ -132,6 +134,67 @@ Resultat<std::optional<ColonnesChangement>> lire_colonnes(Connexion& c, const De
       colonnes.emplace(std::move(v.colonne), std::move(valeur));
     }
     return colonnes;
+  });
+}
+
+Resultat<ColonnesEcrites> ecrire_colonnes(Connexion& c, const DescriptionTable& d, std::int64_t rowid,
+                                          CacheUuids* uuids, std::string& sortie) {
+  return sans_exception([&]() -> Resultat<ColonnesEcrites> {
+    auto& st = c.preparer("SELECT * FROM " + identifiant_sql(d.table) + " WHERE rowid = ?1");
+    const RemiseAZero raz(st);
+    st.bind(1, rowid);
+    if (!st.executeStep()) return ColonnesEcrites::Absente;
+    const std::size_t debut = sortie.size();
+    // A fait's source_id refers to the table its source_genre names, when that is a synchronised one.
+    std::string cible_source;
+    if (d.rang_genre_source) {
+      const SQLite::Column genre = st.getColumn(static_cast<int>(*d.rang_genre_source));
+      if (genre.getType() == SQLITE_TEXT) {
+        std::string_view g(genre.getText(), static_cast<std::size_t>(genre.getBytes()));
+        if (est_table_synchro(g)) cible_source = g;
+      }
+    }
+    sortie += '{';
+    bool premiere = true;
+    for (const auto& s : d.sortantes) {
+      const SQLite::Column v = st.getColumn(static_cast<int>(s.rang));
+      if (!premiere) sortie += ',';
+      premiere = false;
+      sortie += s.cle;
+      switch (v.getType()) {
+        case SQLITE_INTEGER: {
+          const std::optional<std::string_view> cible =
+              s.cible ? std::optional<std::string_view>(*s.cible)
+                      : (s.source_de_fait && !cible_source.empty() ? std::optional<std::string_view>(cible_source)
+                                                                   : std::nullopt);
+          if (!cible) {
+            sortie += std::to_string(v.getInt64());
+            break;
+          }
+          const auto uuid = TRY(uuid_reference(c, *cible, v.getInt64(), uuids));
+          if (!uuid) {
+            sortie += "null";
+            break;
+          }
+          sortie += "{\"ref\":";
+          json::ajouter_texte(sortie, *uuid);
+          sortie += '}';
+          break;
+        }
+        case SQLITE_FLOAT: json::ajouter_nombre(sortie, v.getDouble()); break;
+        case SQLITE_TEXT: {
+          const std::string_view texte(v.getText(), static_cast<std::size_t>(v.getBytes()));
+          if (utf8::premier_octet_invalide(texte) != std::string_view::npos)
+            return Echec(Erreur::base("texte qui n'est pas de l'UTF-8 : " + d.table + "." + d.colonnes[s.rang]));
+          json::ajouter_texte(sortie, texte);
+          break;
+        }
+        case SQLITE_BLOB: sortie.resize(debut); return ColonnesEcrites::Autrement;
+        default: sortie += "null";
+      }
+    }
+    sortie += '}';
+    return ColonnesEcrites::Ecrites;
   });
 }
 

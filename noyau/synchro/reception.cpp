@@ -18,6 +18,7 @@
 #include "noyau/synchro/effacement.hpp"
 #include "noyau/synchro/en_avance.hpp"
 #include "noyau/synchro/etat.hpp"
+#include "noyau/synchro/histoire.hpp"
 #include "noyau/synchro/inscription_directe.hpp"
 #include "noyau/synchro/recherche_differee.hpp"
 #include "noyau/synchro/recus.hpp"
@@ -194,6 +195,99 @@ class Remplacees {
   std::unordered_map<std::string, std::vector<std::string>> versions_;
 };
 
+// The lot's versions of the rows it brings more than once, each with the version it was made from:
+// the decision follows a base through them to the version held here (a device that missed nothing
+// receives every version of a row in one lot when it reads a store again, or joins), and the work
+// list takes each after the one it was made from, whatever their clocks say.
+class LiensDuLot {
+ public:
+  LiensDuLot() = default;
+  explicit LiensDuLot(const ChangementsRecus& recus) {
+    bool bases = false;
+    for (std::size_t i = 0; i < recus.size() && !bases; ++i) bases = !recus.vue(i).base.empty();
+    // Changes of older builds alone, or every row once (a store read the first time): nothing to follow.
+    if (!bases) return;
+    std::unordered_map<std::string_view, std::uint32_t> nombres;
+    nombres.reserve(recus.size());
+    for (std::size_t i = 0; i < recus.size(); ++i) ++nombres[recus.vue(i).uuid];
+    for (std::size_t i = 0; i < recus.size(); ++i) {
+      const auto v = recus.vue(i);
+      if (nombres[v.uuid] > 1) versions_[std::string(v.uuid)].push_back({std::string(v.hlc), std::string(v.base)});
+    }
+  }
+
+  // The base of the lot's version `hlc` of row `uuid`, when the lot holds it.
+  std::optional<std::string> base_de(std::string_view uuid, std::string_view hlc) const {
+    if (versions_.empty()) return std::nullopt;
+    const auto it = versions_.find(std::string(uuid));
+    if (it == versions_.end()) return std::nullopt;
+    for (const auto& [h, base] : it->second)
+      if (h == hlc) return base;
+    return std::nullopt;
+  }
+
+  // The work list, each version of a row that the lot holds more than once after the one it was made
+  // from, the others where they are.
+  void ordonner(std::vector<std::uint32_t>& travail, const ChangementsRecus& recus) const {
+    if (versions_.empty()) return;
+    // Places in the list of the versions to follow, by uuid and clock.
+    std::unordered_map<std::string, std::vector<std::pair<std::string_view, std::size_t>>> places;
+    for (std::size_t i = 0; i < travail.size(); ++i) {
+      const auto v = recus.vue(travail[i]);
+      if (versions_.contains(std::string(v.uuid))) places[std::string(v.uuid)].emplace_back(v.hlc, i);
+    }
+    const auto place_de = [&](std::string_view uuid, std::string_view hlc) -> std::optional<std::size_t> {
+      const auto it = places.find(std::string(uuid));
+      if (it == places.end()) return std::nullopt;
+      for (const auto& [h, i] : it->second)
+        if (h == hlc) return i;
+      return std::nullopt;
+    };
+    std::vector<std::uint32_t> ordre;
+    ordre.reserve(travail.size());
+    std::vector<char> pris(travail.size(), 0);
+    std::vector<std::size_t> chaine;
+    for (std::size_t i = 0; i < travail.size(); ++i) {
+      if (pris[i]) continue;
+      // The line of versions before it that the lot holds and that are not placed yet, nearest first.
+      chaine.assign(1, i);
+      for (;;) {
+        const auto v = recus.vue(travail[chaine.back()]);
+        const auto avant = v.base.empty() ? std::nullopt : place_de(v.uuid, v.base);
+        if (!avant || pris[*avant] || std::ranges::find(chaine, *avant) != chaine.end()) break;
+        chaine.push_back(*avant);
+      }
+      for (auto it = chaine.rbegin(); it != chaine.rend(); ++it) {
+        pris[*it] = 1;
+        ordre.push_back(travail[*it]);
+      }
+    }
+    travail = std::move(ordre);
+  }
+
+ private:
+  // uuid -> (clock, base) of each of its versions in the lot.
+  std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>> versions_;
+};
+
+// The decisions of a lot that the clocks took for want of history, said once at its end.
+struct Devinettes {
+  std::size_t sans_base = 0;      // an older build's change met a version held here
+  std::size_t base_inconnue = 0;  // made from a version never met here
+  std::string exemple;            // the first: table, uuid and clock
+  void noter(Parente p, const ChangementsRecus::Vue& ch) {
+    (p == Parente::SansBase ? sans_base : base_inconnue) += 1;
+    if (exemple.empty()) exemple = std::string(ch.table) + " " + std::string(ch.uuid) + " " + std::string(ch.hlc);
+  }
+  void dire() const {
+    if (sans_base == 0 && base_inconnue == 0) return;
+    journal::info(CIBLE, "réception : versions départagées par les horloges faute d'histoire",
+                  {{"sans_base", std::to_string(sans_base)},
+                   {"base_inconnue", std::to_string(base_inconnue)},
+                   {"exemple", exemple}});
+  }
+};
+
 // One change as the decision reads it: its columns viewed, and the whole change at hand for the
 // rare paths that need it in its travelling form.
 struct AAppliquer {
@@ -208,6 +302,11 @@ struct AAppliquer {
 
   // The lot's versions that a later change of theirs was made from (Remplacees).
   const Remplacees* remplacees = nullptr;
+  // The lot's versions of rows it holds more than once, and the decisions to say.
+  const LiensDuLot* liens = nullptr;
+  Devinettes* devinettes = nullptr;
+  // The lot's ranks and kept texts, read once (cles_etat.hpp: lire_marques_histoire).
+  MarquesHistoire* marques = nullptr;
 
   ColonnesChangement colonnes_json() const { return complet ? complet->colonnes : recus->changement(rang).colonnes; }
 };
@@ -314,7 +413,8 @@ Resultat<IssueChangement> appliquer_complet(Connexion& c, CacheDescriptions& cac
   std::vector<ColonneVue> colonnes;
   colonnes.reserve(ch.colonnes.size());
   for (const auto& [nom, valeur] : ch.colonnes) colonnes.push_back({nom, vue_valeur(valeur)});
-  AAppliquer a{{ch.table, ch.uuid, ch.hlc, ch.efface, ch.remplace}, colonnes, &ch};
+  AAppliquer a{
+      {ch.table, ch.uuid, ch.hlc, ch.efface, ch.remplace, ch.base, ch.rang, ch.redatee, ch.garde}, colonnes, &ch};
   a.reprise = reprise;
   return appliquer(c, cache, a, gardes, non_envoyes, attendue);
 }
@@ -356,26 +456,81 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
   if (trop_tot) return IssueChangement{Genre::EnAttente, std::string(RAISON_EN_AVANCE)};
   const std::optional<std::int64_t> rowid = ligne ? ligne->rowid_local : std::nullopt;
   const NonEnvoye non_envoye = a.reprise ? NonEnvoye{} : non_envoye_de(c, ch.uuid, entrant->appareil, non_envoyes);
-  // Made from the very version here, below it (its device's date ran behind, or once ran ahead):
-  // its successor, whatever the clocks say.
-  const bool successeur =
-      !ch.remplace.empty() && ligne && ligne->hlc && lire_hlc(ch.remplace) == ligne->hlc && *ligne->hlc > *entrant;
-  // The version here was made beside the incoming one: whichever loses leaves its texts.
-  const bool a_cote = !successeur && (issue_en_avance == IssueEnAvance::ACote || non_envoye.a_cote);
 
-  // Equal clocks are the same change.
-  if (!a.reprise && ligne && ligne->hlc && *ligne->hlc >= *entrant && !successeur) {
-    if (a_cote && !ch.efface && rowid &&
-        (issue_en_avance == IssueEnAvance::ACote || !TRY(deja_applique(c, ch.uuid, *entrant, ch.remplace))))
+  // The history decides where a version is held here; a dependant written again is the row's own
+  // version (reprise).
+  const bool tenue = !a.reprise && ligne && ligne->hlc;
+  HistoireLigne histoire;
+  std::string texte_tenu;
+  Parente parente_ = Parente::SansBase;
+  if (tenue) {
+    texte_tenu = texte_hlc(*ligne->hlc);
+    histoire = a.marques ? TRY(lire_suite_histoire(c, ch.uuid, *a.marques)) : TRY(lire_histoire(c, ch.uuid));
+    const BaseDansLeLot dans_le_lot = [&](std::string_view hlc) -> std::optional<std::string> {
+      return a.liens ? a.liens->base_de(ch.uuid, hlc) : std::nullopt;
+    };
+    parente_ = *ligne->hlc == *entrant ? Parente::Connue
+                                       : parente(texte_tenu, histoire, ch.hlc, ch.base, ch.redatee, dans_le_lot);
+  }
+  // A version set aside here joins the versions known (rank and kept text unchanged).
+  const auto noter = [&]() -> Resultat<void> {
+    if (!noter_vue(histoire, ch.hlc)) return {};
+    return ecrire_suite_histoire(c, ch.uuid, histoire);
+  };
+  // Old here: the version held, one it follows, or one met and set aside.
+  if (parente_ == Parente::Connue) {
+    TRY(noter());
+    return IssueChangement{Genre::Ignoree, {}};
+  }
+  const bool par_l_histoire = parente_ == Parente::Successeur || parente_ == Parente::Concurrente;
+  if (tenue && !par_l_histoire && a.devinettes) a.devinettes->noter(parente_, ch);
+  // Made from the very version here (named as its base, or, by an older build, as what it replaces
+  // below it): its successor, whatever the clocks say.
+  const bool successeur =
+      parente_ == Parente::Successeur || (!par_l_histoire && !ch.remplace.empty() && ligne && ligne->hlc &&
+                                          lire_hlc(ch.remplace) == ligne->hlc && *ligne->hlc > *entrant);
+  // The version here was made beside the incoming one: whichever loses leaves its texts.
+  const bool a_cote =
+      !successeur && (parente_ == Parente::Concurrente || issue_en_avance == IssueEnAvance::ACote || non_envoye.a_cote);
+  const std::string rang_entrant = rang_de_changement(ch.hlc, ch.remplace, ch.rang);
+  // What the row's history becomes once it holds the incoming version.
+  const auto suivre = [&]() -> Resultat<void> {
+    if (a.reprise) return {};
+    HistoireLigne suite = tenue ? histoire_suivante(texte_tenu, histoire, ch.hlc, ch.base) : HistoireLigne{};
+    suite.base = ch.base;
+    // A successor's line goes on from the held version's, whatever its device said of it.
+    suite.rang = rang_a_porter(
+        ch.hlc, {}, parente_ == Parente::Successeur ? rang_de(rang_entrant, texte_tenu, histoire.rang) : rang_entrant);
+    suite.garde = ch.garde;
+    // Only what changed is written: a row new here, its first version naming nothing, writes
+    // nothing more (a cold device's receive). A registration without a clock is written whole.
+    if (!tenue && ligne) return ecrire_histoire(c, ch.uuid, suite);
+    return a.marques ? ecrire_histoire_suivie(c, ch.uuid, suite, histoire, *a.marques)
+                     : ecrire_histoire(c, ch.uuid, suite, &histoire);
+  };
+
+  const bool tenue_l_emporte_ =
+      tenue && !successeur &&
+      (parente_ == Parente::Concurrente ? tenue_l_emporte(*ligne->hlc, histoire.rang, *entrant, rang_entrant)
+                                        : *ligne->hlc >= *entrant);
+  if (tenue_l_emporte_) {
+    // A version made beside this one, or that may have been (its base never met here: nothing of it
+    // is lost on a guess), leaves its texts.
+    const bool garder = !ch.efface && rowid &&
+                        (parente_ == Parente::Concurrente || parente_ == Parente::BaseInconnue ||
+                         (a_cote && (issue_en_avance == IssueEnAvance::ACote ||
+                                     !TRY(deja_applique(c, ch.uuid, *entrant, ch.remplace)))));
+    if (garder)
       if (auto locale = TRY(lire_ligne_locale(c, cache, ch.table, *rowid)))
-        TRY(garder_textes(c, cache, ch.table, *rowid, {ch.uuid, ch.hlc}, a.colonnes_json(), *locale, gardes));
+        TRY(garder_textes(c, cache, ch.table, *rowid, {ch.uuid, ch.hlc, ch.base}, a.colonnes_json(), *locale, gardes));
+    TRY(noter());
     return IssueChangement{Genre::Ignoree, {}};
   }
 
   if (a_cote && rowid)
     if (auto locale = TRY(lire_ligne_locale(c, cache, ch.table, *rowid))) {
       const std::string hlc_local = ligne->hlc ? texte_hlc(*ligne->hlc) : std::string();
-      TRY(garder_textes(c, cache, ch.table, *rowid, {ch.uuid, hlc_local}, *locale,
+      TRY(garder_textes(c, cache, ch.table, *rowid, {ch.uuid, hlc_local, histoire.base}, *locale,
                         ch.efface ? ColonnesChangement{} : a.colonnes_json(), gardes));
     }
   if (non_envoye.present) {
@@ -396,6 +551,7 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
       TRY(oublier_dependants(c, ch.table, ch.uuid));
     }
     TRY(enterrer_ligne(c, ch.table, ch.uuid, ch.hlc));
+    TRY(suivre());
     return IssueChangement{Genre::Appliquee, {}};
   }
 
@@ -412,6 +568,7 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
   if (std::holds_alternative<ParentEfface>(valeurs)) {
     if (!enterres.empty()) TRY(garder_sous_parents_evinces(c, a, enterres));
     TRY(enterrer_ligne(c, ch.table, ch.uuid, ch.hlc));
+    TRY(suivre());
     return IssueChangement{Genre::Ignoree, {}};
   }
   auto& ligne_valeurs = std::get<ValeursLigne>(valeurs);
@@ -429,6 +586,7 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
     // Nothing else to write: the row is at the incoming version all the same.
     rattacher(c, ch, *rowid, true);
     noter_images_vides(ch, images_vides, true);
+    TRY(suivre());
     return IssueChangement{Genre::Appliquee, {}};
   }
 
@@ -441,6 +599,7 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
       case Unicite::TenueParPlusRecente: return IssueChangement{Genre::EnAttente, std::string(RAISON_CLE_TENUE)};
       case Unicite::SansConflit:
         TRY(enterrer_ligne(c, ch.table, ch.uuid, ch.hlc));
+        TRY(suivre());
         return IssueChangement{Genre::Ignoree, {}};
       case Unicite::Liberee: break;
     }
@@ -454,6 +613,7 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
     // Another row inserted into the table by the same statement took the identity.
     return Echec(Erreur::synchro("inscription de " + std::string(ch.table) + " prise par une autre ligne",
                                  CauseSynchro::Interne));
+  TRY(suivre());
   noter_images_vides(ch, images_vides, image_gardee);
   if (!image_gardee) TRY(noter_substitut(c, ch, a.colonnes, images_vides));
   if (!enterres.empty()) TRY(garder_sous_parents_evinces(c, a, enterres));
@@ -534,6 +694,10 @@ Resultat<BilanReception> appliquer_tout(Connexion& c, Voie voie, ChangementsRecu
   for (std::size_t i = 0; i < nombre_attente; ++i) travail.push_back(static_cast<std::uint32_t>(nombre_recus + i));
   for (std::size_t i = 0; i < nombre_recus; ++i) travail.push_back(static_cast<std::uint32_t>(i));
   std::ranges::stable_sort(travail, {}, [&](std::uint32_t i) { return recus.vue(i).hlc; });
+  const LiensDuLot liens(recus);
+  liens.ordonner(travail, recus);
+  Devinettes devinettes;
+  MarquesHistoire marques = TRY(lire_marques_histoire(c));
   const std::uint64_t maintenant = heure_murale_ms();
   const bool trop_tot = TRY(relever_horloge(c, recus, maintenant));
   // Only a lot where a change waits, or arrives beyond the bound, has anything to follow.
@@ -559,13 +723,27 @@ Resultat<BilanReception> appliquer_tout(Connexion& c, Voie voie, ChangementsRecu
   const bool a_transmettre = !travail.empty() && TRY(autre_voie_servie(c, voie));
   const Remplacees remplacees(recus);
   std::vector<std::uint32_t> appliques;
+  // The rows of which a version waits in this pass (for anything but the time of its clock): a later
+  // version of the row made from it waits behind it, so that each is decided against the one it was
+  // made from (LiensDuLot).
+  std::unordered_map<std::string_view, std::size_t> rangees;
   for (;;) {
     bool progres = false;
     attente.clear();
+    rangees.clear();
     for (const std::uint32_t rang : travail) {
+      const auto vue = recus.vue(rang);
+      if (!vue.base.empty() && !rangees.empty())
+        if (const auto it = rangees.find(vue.uuid); it != rangees.end()) {
+          attente.push_back({rang, attente[it->second].raison});
+          continue;
+        }
       recus.colonnes(rang, colonnes);
       AAppliquer a{recus.vue(rang), colonnes, nullptr, &recus, rang};
       a.remplacees = &remplacees;
+      a.liens = &liens;
+      a.devinettes = &devinettes;
+      a.marques = &marques;
       auto issue = TRY(sans_exception(
           [&] { return appliquer(c, cache, a, gardes, &non_envoyes, inscriptions.attendue, &en_avance); }));
       // Statements handed out for one change are done with: their snapshots go.
@@ -576,7 +754,10 @@ Resultat<BilanReception> appliquer_tout(Connexion& c, Voie voie, ChangementsRecu
           if (a_transmettre) appliques.push_back(rang);
           [[fallthrough]];
         case Genre::Ignoree: progres = true; break;
-        case Genre::EnAttente: attente.push_back({rang, std::move(issue.raison)}); break;
+        case Genre::EnAttente:
+          if (issue.raison != RAISON_EN_AVANCE) rangees.try_emplace(vue.uuid, attente.size());
+          attente.push_back({rang, std::move(issue.raison)});
+          break;
       }
     }
     if (attente.empty() || !progres) break;
@@ -599,6 +780,7 @@ Resultat<BilanReception> appliquer_tout(Connexion& c, Voie voie, ChangementsRecu
   TRY(retablir_inscriptions(c, inscriptions));
   TRY(rattraper_recherche(c, recherche));
   TRY(relever_changements(c));
+  devinettes.dire();
   return bilan;
 }
 

@@ -12,7 +12,7 @@ using Genre = VueValeur::Genre;
 
 namespace {
 
-enum class Champ { Table, Uuid, Hlc, Efface, Colonnes, Remplace };
+enum class Champ { Table, Uuid, Hlc, Efface, Colonnes, Remplace, Base, Rang, Redatee, Garde };
 constexpr unsigned bit(Champ c) { return 1u << static_cast<unsigned>(c); }
 
 }  // namespace
@@ -36,9 +36,13 @@ class RemplisseurCompact {
   bool null() { return valeur(Genre::Nul); }
   bool boolean(bool v) {
     if (ou_ == Ou::Changement) {
-      if (champ_ != Champ::Efface) return false;
-      r_.changements_.back().efface = v;
-      return true;
+      auto& ch = r_.changements_.back();
+      switch (champ_) {
+        case Champ::Efface: ch.efface = v; return true;
+        case Champ::Redatee: ch.redatee = v; return true;
+        case Champ::Garde: ch.garde = v; return true;
+        default: return false;
+      }
     }
     return valeur(Genre::Booleen, [&](ChangementsRecus::Valeur& x) { x.entier = v ? 1 : 0; });
   }
@@ -60,6 +64,8 @@ class RemplisseurCompact {
           case Champ::Uuid: ch.uuid = r_.garder(v); return true;
           case Champ::Hlc: ch.hlc = r_.garder(v); return true;
           case Champ::Remplace: ch.remplace = r_.garder(v); return true;
+          case Champ::Base: ch.base = r_.garder(v); return true;
+          case Champ::Rang: ch.rang = r_.garder(v); return true;
           default: return false;
         }
       }
@@ -152,6 +158,14 @@ class RemplisseurCompact {
           champ_ = Champ::Colonnes;
         else if (cle == "remplace")
           champ_ = Champ::Remplace;
+        else if (cle == "base")
+          champ_ = Champ::Base;
+        else if (cle == "rang")
+          champ_ = Champ::Rang;
+        else if (cle == "redatee")
+          champ_ = Champ::Redatee;
+        else if (cle == "garde")
+          champ_ = Champ::Garde;
         else
           return false;
         if (vus_ & bit(champ_)) return false;
@@ -280,7 +294,11 @@ void ChangementsRecus::ajouter(const Changement& ch) {
   r.uuid = garder(ch.uuid);
   r.hlc = garder(ch.hlc);
   r.remplace = garder(ch.remplace);
+  r.base = garder(ch.base);
+  r.rang = garder(ch.rang);
   r.efface = ch.efface;
+  r.redatee = ch.redatee;
+  r.garde = ch.garde;
   r.premiere = static_cast<std::uint32_t>(valeurs_.size());
   // The map keeps the names in byte order already.
   for (const auto& [n, v] : ch.colonnes) ajouter_valeur(nom(n), v);
@@ -327,7 +345,8 @@ tl::expected<void, std::string> ChangementsRecus::lire_paquet(std::string_view t
 
 ChangementsRecus::Vue ChangementsRecus::vue(std::size_t rang) const {
   const Recu& r = changements_[rang];
-  return {texte(r.table), texte(r.uuid), texte(r.hlc), r.efface, texte(r.remplace)};
+  return {texte(r.table), texte(r.uuid), texte(r.hlc), r.efface, texte(r.remplace),
+          texte(r.base),  texte(r.rang), r.redatee,    r.garde};
 }
 
 void ChangementsRecus::colonnes(std::size_t rang, std::vector<ColonneVue>& sortie) const {
@@ -357,8 +376,9 @@ void ChangementsRecus::colonnes(std::size_t rang, std::vector<ColonneVue>& sorti
 
 Changement ChangementsRecus::changement(std::size_t rang) const {
   const Recu& r = changements_[rang];
-  Changement ch{std::string(texte(r.table)),   std::string(texte(r.uuid)), std::string(texte(r.hlc)), r.efface, {},
-                std::string(texte(r.remplace))};
+  Changement ch{
+      std::string(texte(r.table)),    std::string(texte(r.uuid)), std::string(texte(r.hlc)),  r.efface,  {},
+      std::string(texte(r.remplace)), std::string(texte(r.base)), std::string(texte(r.rang)), r.redatee, r.garde};
   for (std::uint32_t i = r.premiere; i < r.premiere + r.nombre; ++i) {
     const Valeur& v = valeurs_[i];
     json::Json j;

@@ -29,6 +29,10 @@ class ChangementsRecus {
     std::string_view hlc;
     bool efface = false;
     std::string_view remplace;  // empty when the change has none
+    std::string_view base;      // the same
+    std::string_view rang;      // the same
+    bool redatee = false;
+    bool garde = false;
   };
 
   std::size_t size() const { return changements_.size(); }
@@ -71,8 +75,10 @@ class ChangementsRecus {
     Valeur() : entier(0) {}
   };
   struct Recu {
-    Tranche table, uuid, hlc, remplace;
+    Tranche table, uuid, hlc, remplace, base, rang;
     bool efface = false;
+    bool redatee = false;
+    bool garde = false;
     std::uint32_t premiere = 0;  // its values in valeurs_
     std::uint32_t nombre = 0;
   };

@@ -1,5 +1,6 @@
 #include "noyau/synchro/releve.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "noyau/synchro/changement.hpp"
 #include "noyau/synchro/description.hpp"
 #include "noyau/synchro/etat.hpp"
+#include "noyau/synchro/histoire.hpp"
 #include "noyau/synchro/horloge.hpp"
 #include "noyau/synchro/images_refusees.hpp"
 #include "noyau/synchro/lecture_ligne.hpp"
@@ -36,14 +38,28 @@ Resultat<std::vector<LigneSale>> lignes_sales(Connexion& c) {
   return lignes;
 }
 
+// A row's entries not flagged sent, and whether one is this device's own change that no store was
+// handed (past `marque`, the largest store mark): the version it holds then never left this device.
+struct NonEnvoyeesDeLigne {
+  std::vector<std::int64_t> seqs;
+  bool jamais_partie = false;
+};
+
 // The unsent entries by uuid, read once: looking each dirty row's entry up in the journal, which
 // has no index on uuid, would make the collection quadratic.
-Resultat<std::unordered_map<std::string, std::vector<std::int64_t>>> entrees_non_envoyees(Connexion& c) {
-  std::unordered_map<std::string, std::vector<std::int64_t>> entrees;
-  SQLite::Statement st(c, "SELECT seq, uuid FROM synchro_journal WHERE " + non_envoyee("0"));
+Resultat<std::unordered_map<std::string, NonEnvoyeesDeLigne>> entrees_non_envoyees(Connexion& c,
+                                                                                   std::string_view appareil,
+                                                                                   std::int64_t marque) {
+  std::unordered_map<std::string, NonEnvoyeesDeLigne> entrees;
+  SQLite::Statement st(c, "SELECT seq, uuid, hlc FROM synchro_journal WHERE " + non_envoyee("0"));
   while (st.executeStep()) {
-    auto [seq, uuid] = TRY((lire_ligne<std::int64_t, std::string>(st)));
-    entrees[std::move(uuid)].push_back(seq);
+    auto [seq, uuid, hlc] = TRY((lire_ligne<std::int64_t, std::string, std::string_view>(st)));
+    auto& e = entrees[std::move(uuid)];
+    e.seqs.push_back(seq);
+    // As noter_histoires_relevees tells it (hlc LIKE '%-' || appareil).
+    if (seq > marque && hlc.size() > appareil.size() && hlc.ends_with(appareil) &&
+        hlc[hlc.size() - appareil.size() - 1] == '-')
+      e.jamais_partie = true;
   }
   return entrees;
 }
@@ -59,8 +75,10 @@ class SansControle : PragmaTenu {
 // This device's date ran ahead and is right again: every row whose version it stamped then, its
 // clock still beyond the bound, is collected again as it stands, now. The other devices hold that
 // version waiting for its time (reception.hpp): this one replaces it with a clock of today, so that
-// nobody waits days on it, and the edits made anywhere afterwards win over it.
-Resultat<void> reprendre_versions_en_avance(Connexion& c, std::string_view appareil, std::uint64_t maintenant) {
+// nobody waits days on it, and the edits made anywhere afterwards win over it. Gives their lines
+// (synchro_ligne's rowids), in order: their changes are that version again (Changement::redatee).
+Resultat<std::vector<std::int64_t>> reprendre_versions_en_avance(Connexion& c, std::string_view appareil,
+                                                                 std::uint64_t maintenant) {
   std::vector<std::int64_t> lignes;
   {
     SQLite::Statement st(c, "SELECT rowid, hlc FROM synchro_ligne WHERE sale = 0 AND hlc IS NOT NULL");
@@ -71,7 +89,8 @@ Resultat<void> reprendre_versions_en_avance(Connexion& c, std::string_view appar
     }
   }
   for (const auto ligne : lignes) executer_avec(c, "UPDATE synchro_ligne SET sale = 1 WHERE rowid = ?1", ligne);
-  return {};
+  std::ranges::sort(lignes);
+  return lignes;
 }
 
 }  // namespace
@@ -112,19 +131,25 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
     const std::uint64_t maintenant = heure_murale_ms();
     // A stored clock beyond the bound is never stamped from; it goes once this run is over.
     const bool remise = horloge && trop_en_avance(*horloge, maintenant);
+    std::vector<std::int64_t> redatees;
     if (remise) {
       horloge.reset();
       // The rows changed meanwhile are noted before the versions taken up again join them: the
       // clock those had before says nothing of what came before them.
       TRY(noter_horloges_avant(c));
-      TRY(reprendre_versions_en_avance(c, appareil, maintenant));
+      redatees = TRY(reprendre_versions_en_avance(c, appareil, maintenant));
     }
+    const std::int64_t marque = TRY(plus_grande_marque(c));
+    TRY(noter_histoires_relevees(c, appareil, marque));
     const auto lignes = TRY(lignes_sales(c));
     std::size_t journalisees = 0;
     if (!lignes.empty()) {
       // Before their clocks are replaced; a row that already has an unsent change keeps its note.
       if (!remise) TRY(noter_horloges_avant(c));
-      auto non_envoyees = TRY(entrees_non_envoyees(c));
+      auto non_envoyees = TRY(entrees_non_envoyees(c, appareil, marque));
+      const MarquesHistoire marques = TRY(lire_marques_histoire(c));
+      const auto& rangs = marques.rangs;
+      const auto& gardes = marques.gardes;
       ImagesRefusees refusees = TRY(lire_images_refusees(c));
       const ImagesRefusees refusees_avant = refusees;
       Substituts substituts = TRY(lire_substituts(c));
@@ -134,21 +159,37 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
       CacheDescriptions descriptions;
       CacheUuids uuids;
       std::string contenu;
+      std::string texte_colonnes;
+      // Every entry is this writer's own text: the column's check (json_valid) would only read each
+      // again.
+      const SansControle sans_controle(c);
       for (const auto& ligne : lignes) {
         std::optional<ColonnesChangement> colonnes;
+        bool ecrites = false;
         colonnes_refusees.clear();
+        texte_colonnes.clear();
+        const LigneImageRefusee cle{ligne.table_nom, ligne.uuid};
         if (ligne.rowid_local) {
           const DescriptionTable* d = TRY(decrire_table(descriptions, c, ligne.table_nom));
-          colonnes = TRY(lire_colonnes(c, *d, *ligne.rowid_local, &uuids, &colonnes_refusees));
+          // Written as they are read, but a row that may hold a picture (cleaned as it leaves) or
+          // one standing in for a picture not kept here, which go through the columns' map.
+          bool directes = !d->images && !substituts.contains(cle);
+          if (directes) switch (TRY(ecrire_colonnes(c, *d, *ligne.rowid_local, &uuids, texte_colonnes))) {
+              case ColonnesEcrites::Ecrites: ecrites = true; break;
+              case ColonnesEcrites::Absente: break;
+              case ColonnesEcrites::Autrement: directes = false; break;
+            }
+          if (!directes) colonnes = TRY(lire_colonnes(c, *d, *ligne.rowid_local, &uuids, &colonnes_refusees));
         }
         // Its earlier unsent version goes whatever comes next: replaced, or held back with it.
-        bool remplacait = false;
+        bool remplacait = false, jamais_partie = false;
         if (auto it = non_envoyees.find(ligne.uuid); it != non_envoyees.end()) {
           remplacait = true;
-          for (auto ancienne : it->second) executer_avec(c, "DELETE FROM synchro_journal WHERE seq = ?1", ancienne);
+          jamais_partie = it->second.jamais_partie;
+          for (auto ancienne : it->second.seqs)
+            executer_avec(c, "DELETE FROM synchro_journal WHERE seq = ?1", ancienne);
           non_envoyees.erase(it);
         }
-        const LigneImageRefusee cle{ligne.table_nom, ligne.uuid};
         if (!colonnes_refusees.empty()) {
           // A picture no device could keep stays here, named to the author; the row's clock stays
           // that of its last version sent, and the next edit of the row tries again.
@@ -172,6 +213,22 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
         // of this device's own beyond the bound is not gone past (estampiller_borne).
         if (const auto base = remplacait ? TRY(lire_horloge_avant(c, ligne.uuid)) : propre; base && h < *base)
           ch.remplace = texte_hlc(*base);
+        // The version held when the row was changed, or, when that one never left this device, the
+        // one it was made from (noter_histoires_relevees), with the rank of its line.
+        if (ligne.hlc) {
+          ch.base = jamais_partie ? TRY(lire_histoire(c, ligne.uuid)).base : *ligne.hlc;
+          const auto rang = rangs.find(ligne.uuid);
+          ch.rang =
+              rang_a_porter(ch.hlc, ch.remplace,
+                            rang_de(ch.hlc, *ligne.hlc, rang == rangs.end() ? "" : std::string_view(rang->second)));
+          // The same version again only when it is the base (it left this device before).
+          ch.redatee = ch.base == *ligne.hlc && std::ranges::binary_search(redatees, ligne.ligne);
+        }
+        // A kept text wrote the row's first version; once the author changed it, it is theirs.
+        if (gardes.contains(ligne.uuid)) {
+          ch.garde = !ligne.hlc;
+          if (ligne.hlc) executer_avec(c, "DELETE FROM synchro_etat WHERE cle = 'garde:' || ?1", ligne.uuid);
+        }
         // The run's clock stays within the bound: a row whose own clock ran ahead leaves it be.
         if (!horloge || !trop_en_avance(h, maintenant)) horloge = h;
         if (colonnes) {
@@ -179,7 +236,12 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
           ch.colonnes = std::move(*colonnes);
         }
         contenu.clear();
-        ajouter_changement(contenu, ch);
+        if (ecrites) {
+          ch.efface = false;
+          ajouter_changement(contenu, ch, texte_colonnes);
+        } else {
+          ajouter_changement(contenu, ch);
+        }
         // Its columns are in the text now: a picture is not held twice while it is written.
         ch.colonnes.clear();
         inscrire_au_journal(c, ++seq, ligne.uuid, ch.hlc, contenu);

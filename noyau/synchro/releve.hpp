@@ -19,11 +19,15 @@ struct LigneSale {
   std::string uuid;
   std::optional<std::int64_t> rowid_local;  // none for a tombstone
   std::int64_t modifie_ms = 0;
-  std::optional<std::string> hlc;  // the line's clock text, none before its first change
+  std::optional<std::string> hlc;       // the line's clock text, none before its first change
+  std::optional<std::string> histoire;  // what is known of its history (cles_etat.hpp: lire_histoire)
 };
 
 // Journals every dirty line in the order of its change time (then of its creation), each under
-// the next clock (estampiller), and writes the last clock back. A live row goes with its columns
+// the next clock (estampiller), and writes the last clock back. A row that had a clock names it as
+// the change's base (noter_histoires_relevees), with its line's rank when that lies above the
+// change's clock; a version taken up again below (a stored clock beyond the bound, below) is
+// flagged redatee, and a version a kept text wrote, garde. A live row goes with its columns
 // (lire_colonnes, SVG pictures as the cleaner writes them); a tombstone, or a line whose row has
 // vanished, as a deletion without columns. A row's earlier unsent entry is replaced, so the
 // journal holds at most one unsent entry per row; a new entry's seq lies beyond every store's sent

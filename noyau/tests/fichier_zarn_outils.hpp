@@ -147,6 +147,14 @@ inline std::string refaire_fichier(FichierOuvert f, bool recalculer = true) {
   return *z;
 }
 
+// The whole file, read in one go (some are hundreds of megabytes).
+inline std::string lire_octets(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::string octets(std::filesystem::file_size(p), '\0');
+  f.read(octets.data(), static_cast<std::streamsize>(octets.size()));
+  return octets;
+}
+
 // Runs SQL on the file's database (foreign keys off, as a hand-made file would be).
 inline std::string modifier_base(const std::string& base, const std::string& sql) {
   RepertoireTemporaire d;
@@ -155,15 +163,11 @@ inline std::string modifier_base(const std::string& base, const std::string& sql
   {
     SQLite::Database db(chemin.string(), SQLite::OPEN_READWRITE);
     db.exec("PRAGMA journal_mode = DELETE");
+    // A throw-away file: no need to wait for the disk (some cases write hundreds of megabytes).
+    db.exec("PRAGMA synchronous = OFF");
     db.exec(sql);
   }
-  std::ifstream f(chemin, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-inline std::string lire_octets(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
+  return lire_octets(chemin);
 }
 
 // The live database's bytes after a full checkpoint.
@@ -232,6 +236,17 @@ inline std::string avec_base_modifiee(const std::string& bon, const std::string&
   auto f = ouvrir_fichier(bon);
   f.entrees["projet.sqlite"] = modifier_base(f.entrees["projet.sqlite"], sql);
   return refaire_fichier(f);
+}
+
+// SQL that adds to a project file's database ideas of 15 MiB each (below LIGNE_MAX_PROJET), as
+// many as take all its rows past TEXTE_MAX_PROJET: deflate packs them a thousand to one.
+inline std::string idees_longues_au_dela_du_projet() {
+  constexpr std::uint64_t taille = 15ull << 20;
+  static_assert(taille < LIGNE_MAX_PROJET);
+  const auto nombre = std::to_string(TEXTE_MAX_PROJET / taille + 1);
+  return "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + nombre +
+         ") INSERT INTO idee (manga_id, texte, origine, statut) SELECT (SELECT min(id) FROM manga), printf('%.*c', " +
+         std::to_string(taille) + ", 'x'), 'auteur', 'canon' FROM n";
 }
 
 }  // namespace zarn::test

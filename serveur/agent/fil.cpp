@@ -23,6 +23,7 @@ void champs_json(EcrivainJson& e, const Replique& r) {
   e("demande", r.demande);
   e("ecran", r.ecran);
   e("reponse", r.reponse);
+  e("reponse_cle", r.reponse_cle);
   e("question", r.question);
   e("actions", r.actions);
   e("cree_le", r.cree_le);
@@ -126,6 +127,7 @@ Resultat<std::pair<std::vector<Replique>, std::uint64_t>> lire_repliques(Connexi
       r.demande = std::move(demande);
       r.ecran = std::move(ecran);
       r.reponse = std::move(reponse);
+      r.reponse_cle = reconnaitre_texte_fixe("aide", ChampEchange::Reponse, r.reponse);
       if (!retirer_blancs_unicode(question).empty()) r.question = std::move(question);
       r.cree_le = std::move(cree_le);
       repliques.push_back(std::move(r));

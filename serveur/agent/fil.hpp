@@ -10,6 +10,7 @@
 
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
+#include "serveur/bible/textes_fixes.hpp"
 #include "serveur/communs/choix.hpp"
 #include "serveur/outils_agent/outils.hpp"
 #include "types/json.hpp"
@@ -35,6 +36,8 @@ struct Replique {
   std::string demande;
   std::string ecran;
   std::string reponse;
+  // The answer's key when it is one of the agent's fixed texts, said in the author's language.
+  std::optional<CleTexte> reponse_cle;
   std::optional<std::string> question;
   std::vector<ActionVue> actions;  // by rang
   std::string cree_le;

@@ -1,5 +1,7 @@
 #include "serveur/agent/textes.hpp"
 
+#include "serveur/bible/textes_fixes.hpp"
+
 namespace zarn::manager {
 
 const std::string_view TACHE_MANAGER =
@@ -41,19 +43,11 @@ const std::string_view CORRECTION =
     "Zarn a refusé certaines de tes actions (les autres sont faites, ne les refais pas). Corrige SEULEMENT "
     "celles-ci, avec les noms exacts et les champs demandés, dans le même format JSON :";
 
-const std::string_view QUOTA =
-    "⏳ Le quota gratuit de l'IA est atteint pour aujourd'hui. Les demandes simples marchent toujours sans IA "
-    "(« crée un personnage Rin »). Sinon, fais-le à la main : l'écran est juste en dessous.";
+const std::string_view QUOTA = texte_fixe::AIDE_QUOTA.avant;
 
-const std::string_view SANS_MODELE =
-    "🔌 Aucune IA n'est branchée, et je n'ai pas compris cette demande toute seule. Redis-la simplement "
-    "(« ajoute une branche Feu à mon système »), ou fais-la à la main : l'écran est juste en dessous. Tu peux "
-    "aussi brancher une IA gratuite dans Réglages › IA et coach.";
+const std::string_view SANS_MODELE = texte_fixe::AIDE_SANS_MODELE.avant;
 
-const std::string_view SANS_REPONSE =
-    "⚠️ L'IA n'a pas répondu (réseau ou modèle saturé). Les demandes simples marchent sans IA ; sinon, "
-    "fais-le "
-    "à la main : l'écran est juste en dessous.";
+const std::string_view SANS_REPONSE = texte_fixe::AIDE_SANS_REPONSE.avant;
 
 const std::string_view MESSAGE_VIDE = "Écris d'abord ce que tu veux.";
 

@@ -30,6 +30,9 @@ constexpr std::array TEXTES{
     TexteDeGenre{"portrait", ChampEchange::Demande, &PORTRAIT_DEMANDE},
     TexteDeGenre{"lien", ChampEchange::Ecran, &LIEN_ECRAN},
     TexteDeGenre{"lien", ChampEchange::Demande, &LIEN_DEMANDE},
+    TexteDeGenre{"aide", ChampEchange::Reponse, &AIDE_QUOTA},
+    TexteDeGenre{"aide", ChampEchange::Reponse, &AIDE_SANS_MODELE},
+    TexteDeGenre{"aide", ChampEchange::Reponse, &AIDE_SANS_REPONSE},
 };
 
 // A space of a fixed text reads any of the three a kept row may hold: rows kept before the French

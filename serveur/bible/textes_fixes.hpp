@@ -1,10 +1,11 @@
 #pragma once
 // The fixed French texts that the readings keep in the history of exchanges (the place a reading
-// was asked from, the request it stands for) and that the bible's review answers when the model
-// wrote no prose. Rows keep the French text, as every version writes and reads them; each text
-// also has a key that the interface says in the author's language. A kept text is recognised by
-// the kind of its exchange and its form, with either width of no-break space, so that rows kept
-// before the keys existed are said in the author's language as well.
+// was asked from, the request it stands for), that the bible's review answers when the model
+// wrote no prose, and that the agent answers when no model answered. Rows keep the French text,
+// as every version writes and reads them; each text also has a key that the interface says in
+// the author's language. A kept text is recognised by the kind of its exchange and its form,
+// with either width of no-break space, so that rows kept before the keys existed are said in the
+// author's language as well.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -42,6 +43,20 @@ inline constexpr TexteFixe PORTRAIT_DEMANDE{"portrait.demande", "Résume ce pers
 // The slot holds both names, "Rin → Kaito".
 inline constexpr TexteFixe LIEN_ECRAN{"lien.ecran", "Lien ", Emplacement::Nom};
 inline constexpr TexteFixe LIEN_DEMANDE{"lien.demande", "Que comprends-tu de ce lien ?"};
+// The agent's answer when no model answered, kept in its thread: the quota, no model, no reply.
+inline constexpr TexteFixe AIDE_QUOTA{
+    "aide.quota",
+    "⏳ Le quota gratuit de l'IA est atteint pour aujourd'hui. Les demandes simples marchent toujours sans IA "
+    "(« crée un personnage Rin »). Sinon, fais-le à la main : l'écran est juste en dessous."};
+inline constexpr TexteFixe AIDE_SANS_MODELE{
+    "aide.sans_modele",
+    "🔌 Aucune IA n'est branchée, et je n'ai pas compris cette demande toute seule. Redis-la simplement "
+    "(« ajoute une branche Feu à mon système »), ou fais-la à la main : l'écran est juste en dessous. Tu peux "
+    "aussi brancher une IA gratuite dans Réglages › IA et coach."};
+inline constexpr TexteFixe AIDE_SANS_REPONSE{"aide.sans_reponse",
+                                             "⚠️ L'IA n'a pas répondu (réseau ou modèle saturé). Les demandes "
+                                             "simples marchent sans IA ; sinon, fais-le "
+                                             "à la main : l'écran est juste en dessous."};
 
 }  // namespace texte_fixe
 

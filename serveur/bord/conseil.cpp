@@ -77,7 +77,8 @@ Resultat<Conseil> lire_conseil(std::string_view reponse) {
 }
 
 Resultat<Conseil> conseil_du_jour(const EtatServeur& etat, std::int64_t manga_id, std::string_view langue) {
-  if (!etat.agent) return Echec(Erreur::cle_agent());
+  // No route to a model is told first, before the project is looked for.
+  if (!etat.agent || !etat.agent->disponible()) return Echec(Erreur::cle_agent());
   struct Lecture {
     MangaLu manga;
     TableauDeBord bord;

@@ -35,7 +35,8 @@ std::string texte_conseil(const MangaLu& manga, const TableauDeBord& bord);
 // Agent "réponse illisible"; a blank title: Agent "réponse vide".
 Resultat<Conseil> lire_conseil(std::string_view reponse);
 
-// CleAgent without a chat object, before anything is read.
+// CleAgent without a route to a model (no chat object, or one with no provider), before anything
+// is read.
 Resultat<Conseil> conseil_du_jour(const EtatServeur& etat, std::int64_t manga_id, std::string_view langue);
 
 }  // namespace zarn::bord

@@ -68,6 +68,8 @@ tl::expected<std::string, std::string> lire_adresse_maj(std::string_view a) {
   if (!a.starts_with(HTTPS) && !a.starts_with(HTTP)) return tl::unexpected(std::string(RAISON_SCHEMA));
   auto lue = decouper_adresse(a);
   if (!lue) return tl::unexpected(std::move(lue.error()));
+  // As for every other service: a user before the host would leave the host to whoever wrote it.
+  if (lue->identifiants) return tl::unexpected(std::string(RAISON_IDENTIFIANTS));
   if (a.starts_with(HTTPS)) return std::move(lue->adresse);
   const auto reste = a.substr(HTTP.size());
   if (!hote_local_de_service(reste.substr(0, reste.find_first_of("/?#"))))

@@ -63,7 +63,8 @@ Resultat<std::optional<Seance>> lire_seance_ouverte(Connexion& c, std::int64_t m
 
 Resultat<Seance> exiger_seance_ouverte(Connexion& c, std::int64_t manga_id, std::int64_t seance_id) {
   auto ouverte = TRY(lire_seance_ouverte(c, manga_id));
-  if (!ouverte || ouverte->id != seance_id) return Echec(Erreur::refuse(std::string(SEANCE_PAS_OUVERTE)));
+  if (!ouverte || ouverte->id != seance_id)
+    return Echec(Erreur::refuse(CODE_SEANCE_PAS_OUVERTE, std::string(SEANCE_PAS_OUVERTE)));
   return std::move(*ouverte);
 }
 

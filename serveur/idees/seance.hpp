@@ -42,7 +42,9 @@ struct SeanceEtCarnet {
 // {"seance","idees"}
 void champs_json(EcrivainJson& e, const SeanceEtCarnet& ouverte);
 
+// A session that is not the manga's open one: a sentence that never changes, with its own code.
 inline constexpr std::string_view SEANCE_PAS_OUVERTE = "Cette séance n'est pas ouverte pour ce manga.";
+inline constexpr std::string_view CODE_SEANCE_PAS_OUVERTE = "seance_pas_ouverte";
 
 Resultat<std::optional<Seance>> lire_seance_ouverte(Connexion& c, std::int64_t manga_id);
 // The guard of every route that names a session: the session when it is the manga's open one,

@@ -147,6 +147,8 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
       return tl::unexpected(ErreurDemarrage{
           "Io(un autre Zarn tient déjà ce dossier de données, mais son fichier " + std::string(FICHIER_VERROU) +
           ", qui donne son adresse, a été retiré : ouvrez cet autre Zarn ou fermez-le, puis relancez)"});
+    if (en_cours->arret)
+      return tl::unexpected(ErreurDemarrage{"Io(Zarn s'arrête sur ce dossier de données ; réessayez dans un instant)"});
     if (!en_cours->port)
       return tl::unexpected(
           ErreurDemarrage{"Io(Zarn démarre déjà sur ce dossier de données ; réessayez dans un instant)"});
@@ -155,6 +157,8 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
   // The lock holds the folder, not the file: a database with another name elsewhere is refused
   // before SQLite opens it.
   if (auto refus = verifier_base_sans_autre_nom(donnees)) return tl::unexpected(ErreurDemarrage{"Io(" + *refus + ")"});
+  // Nor the file under another path (moved while another instance runs on it).
+  if (auto refus = tenir_base(donnees)) return tl::unexpected(ErreurDemarrage{"Io(" + *refus + ")"});
   // Only the lock holder gets here: what a crash left half-written is nobody's now.
   sauvegarde::nettoyer_copies_partielles(donnees / "sauvegardes");
   nettoyer_bases_temporaires();
@@ -251,10 +255,12 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
 
   if (auto echec = ranger_jeton(donnees, jeton->jeton))
     journal::avert("zarn_serveur::jeton", "jeton de session non rangé : " + *echec);
-  std::get<VerrouInstance>(verrou).noter_port(port_lie);
-  lance.verrou.emplace(std::move(std::get<VerrouInstance>(verrou)));
 
   srv->servir(std::make_shared<const http::Routeur>(routeur_complet(etat)), jeton);
+  // Only now, after the token: a second start that reads the port finds this instance serving
+  // there, and this instance's token beside it.
+  std::get<VerrouInstance>(verrou).noter_port(port_lie);
+  lance.verrou.emplace(std::move(std::get<VerrouInstance>(verrou)));
   lance.serveur = std::move(srv);
   lance.tache_compte = std::make_unique<compte::TacheCompte>(etat.compte, etat.chemin_base);
   lance.tache_google = std::make_unique<google::TacheGoogle>(etat.google, SourceBase{etat.chemin_base, etat.base},
@@ -319,6 +325,8 @@ void servir_sans_fenetre(EtatLance& lance) {
   journal::info(CIBLE, "arrêt demandé");
   // From here: the server's own wait for its connections counts within the deadline too.
   armer_arret(lance);
+  // Before the port is let go: a second start must not send the token there any more.
+  if (lance.verrou) lance.verrou->noter_arret();
   lance.serveur->arreter();
   arreter_serveur(lance);
 }

@@ -1,8 +1,11 @@
 #pragma once
 // One serving instance per data directory. The running instance holds an exclusive lock on the
 // directory itself, which no one can remove under it while it holds the author's files, and on
-// `zarn.verrou`, into which it writes its bound port, so that a second start finds it before it
-// opens the database, even when the first bound an ephemeral port.
+// `zarn.verrou`, into which it writes its bound port once it serves, so that a second start finds
+// it before it opens the database, even when the first bound an ephemeral port. What an earlier
+// run left in that file is emptied as the lock is taken, and a second lock on the file (an
+// open-file-description one) says it has been: a second start reads the file only then, so that
+// it never takes a port of an earlier run for the running instance's.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -23,23 +26,34 @@ class VerrouInstance {
   }
   VerrouInstance& operator=(VerrouInstance&&) = delete;
   VerrouInstance(const VerrouInstance&) = delete;
-  // Records the bound port for a later second start.
+  // Records the bound port for a later second start, once the instance serves there.
   void noter_port(std::uint16_t port);
+  // The instance stops serving: its port is taken back, and a second start waits for its end.
+  void noter_arret();
 
  private:
   int dossier_;
   int fd_;
 };
 
-// The running instance: the port it wrote (absent while it has not bound yet, or when its
-// `zarn.verrou` was removed under it: `fichier_retire`).
+// The running instance: the port it wrote (absent while it is not serving yet, or when its
+// `zarn.verrou` was removed under it: `fichier_retire`; `arret` once it has stopped serving).
 struct InstanceEnCours {
   std::optional<std::uint16_t> port;
   bool fichier_retire = false;
+  bool arret = false;
 };
 
 // The lock, or the instance that holds it. An error text when the file cannot be opened.
 std::variant<VerrouInstance, InstanceEnCours, std::string> prendre_verrou(const std::filesystem::path& donnees);
+
+// Holds the database file itself, `zarn.sqlite` (created owner-only when missing), for the rest of
+// the process: a second instance never runs over the same file, whatever path leads it there (a
+// database moved to another folder while the first runs). The lock is an open-file-description
+// one on a byte SQLite never locks, so it neither meets SQLite's own locks nor another program's;
+// its descriptor is never closed, since closing any descriptor of the file would drop the locks
+// SQLite holds on it in this process. The text of the refusal otherwise.
+std::optional<std::string> tenir_base(const std::filesystem::path& donnees);
 
 // `jeton-session` trimmed, when it is non-empty base64url text (any length).
 std::optional<std::string> lire_jeton_range(const std::filesystem::path& donnees);

@@ -57,8 +57,8 @@ Resultat<TexteProposes> portrait_personnage(const EtatServeur& etat, std::int64_
     l.manga = TRY(lire_manga(c, manga_id));
     const VuePersonnage v = TRY(charger_personnage(c, manga_id, fiche_id));
     if (v.idees.empty())
-      return Echec(
-          Erreur::refuse("Il n'y a encore rien d'écrit sur ce personnage. Range d'abord une idée dans sa fiche."));
+      return Echec(Erreur::refuse(
+          PERSONNAGE_VIDE, "Il n'y a encore rien d'écrit sur ce personnage. Range d'abord une idée dans sa fiche."));
     l.message = texte_portrait(texte_profil_manga(l.manga), v);
     l.ecran = PageEcran::Personnage;
     l.tache = TACHE_PORTRAIT;

@@ -16,8 +16,11 @@ extern const std::string_view TACHE_PORTRAIT;
 // maps.
 std::string texte_portrait(std::string_view profil, const VuePersonnage& v);
 
+// The refusal of a character without kept ideas: its sentence never changes.
+inline constexpr std::string_view PERSONNAGE_VIDE = "personnage_vide";
+
 // Introuvable for a sheet that is not a character of the manga; a character without kept ideas
-// is refused before the model is called.
+// is refused (PERSONNAGE_VIDE) before the model is called.
 Resultat<TexteProposes> portrait_personnage(const EtatServeur& etat, std::int64_t manga_id, std::int64_t fiche_id,
                                             std::string_view langue);
 

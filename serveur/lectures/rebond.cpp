@@ -91,7 +91,7 @@ Resultat<std::vector<BlocAgent>> rebondir_seance(const EtatServeur& etat, std::i
                                                  std::string_view langue) {
   if (!etat.agent) return Echec(Erreur::cle_agent());
   const ContexteSeance x = TRY(charger_contexte_seance(etat.base, manga_id, seance_id));
-  if (x.carnet.empty()) return Echec(Erreur::refuse("Le carnet est vide."));
+  if (x.carnet.empty()) return Echec(Erreur::refuse(CARNET_VIDE, "Le carnet est vide."));
   const auto reponse = TRY(etat.agent->discuter(TailleModele::Petit, messages_rebond(x), langue));
   auto blocs = TRY(lire_blocs_rebond(reponse));
   garder_echange(etat.base, manga_id, "rebond", ecrire_texte_fixe(texte_fixe::REBOND_ECRAN), x.carnet.back().texte,

@@ -26,8 +26,11 @@ Resultat<std::vector<BlocAgent>> lire_blocs_rebond(std::string_view reponse);
 // The texts of the text blocks, one per line, for the history; empty for diagrams only.
 std::string texte_blocs_rebond(const std::vector<BlocAgent>& blocs);
 
-// CleAgent without a chat object, before anything is read; "Le carnet est vide." for an empty
-// notebook. Reads, then calls the model with no lock held, then stores the exchange.
+// The refusal of an empty notebook: its sentence never changes.
+inline constexpr std::string_view CARNET_VIDE = "carnet_vide";
+
+// CleAgent without a chat object, before anything is read; "Le carnet est vide." (CARNET_VIDE)
+// for an empty notebook. Reads, then calls the model with no lock held, then stores the exchange.
 Resultat<std::vector<BlocAgent>> rebondir_seance(const EtatServeur& etat, std::int64_t manga_id, std::int64_t seance_id,
                                                  std::string_view langue);
 

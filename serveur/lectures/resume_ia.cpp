@@ -41,7 +41,7 @@ Resultat<ContexteResume> contexte_fiche(Connexion& c, std::int64_t manga_id, std
   const auto comptes = TRY(compter_idees_par_fiche(c, manga_id));
   const auto compte = comptes.find(fiche_id);
   if (compte == comptes.end() || compte->second == 0)
-    return Echec(Erreur::refuse("Cette fiche est encore vide : il n'y a rien à résumer."));
+    return Echec(Erreur::refuse(FICHE_VIDE, "Cette fiche est encore vide : il n'y a rien à résumer."));
   const auto resumes = TRY(lire_resumes(c, manga_id));
   const auto precedent = std::ranges::find(resumes, SujetResume{GenreSujetResume::Fiche, fiche_id}, &ResumeLu::sujet);
 
@@ -87,7 +87,7 @@ Resultat<ContexteResume> contexte_arc(Connexion& c, std::int64_t manga_id, std::
   const auto arc = std::ranges::find(arcs, arc_id, &ArcCompte::id);
   if (arc == arcs.end()) return Echec(Erreur::introuvable());
   if (arc->chapitres == 0)
-    return Echec(Erreur::refuse("Cet arc n'a pas encore de chapitre : il n'y a rien à résumer."));
+    return Echec(Erreur::refuse(ARC_SANS_CHAPITRE, "Cet arc n'a pas encore de chapitre : il n'y a rien à résumer."));
   TexteBorne borne{{}, 0, BUDGET};
   ajouter_ligne_bornee(borne, "Arc à résumer : " + arc->titre + " (" + std::to_string(arc->chapitres) +
                                   " chapitres)\n\nSes chapitres :");

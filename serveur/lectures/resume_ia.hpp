@@ -23,8 +23,13 @@ struct ContexteResume {
 
 extern const std::string_view TACHE_RESUME;
 
-// Introuvable for a subject that is not the project's; a sheet without filed ideas and an arc
-// without chapters are refused. Only reads.
+// The refusals of a sheet without filed ideas and of an arc without chapters: their sentences
+// never change.
+inline constexpr std::string_view FICHE_VIDE = "fiche_vide";
+inline constexpr std::string_view ARC_SANS_CHAPITRE = "arc_sans_chapitre";
+
+// Introuvable for a subject that is not the project's; a sheet without filed ideas (FICHE_VIDE)
+// and an arc without chapters (ARC_SANS_CHAPITRE) are refused. Only reads.
 Resultat<ContexteResume> contexte_resume(Connexion& c, std::int64_t manga_id, const SujetResume& sujet);
 
 // One line of the arc's context for a link state: chapter, ends, natures, tone, break, detail.

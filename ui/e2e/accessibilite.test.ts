@@ -101,26 +101,36 @@ describe('every screen', () => {
   }, 600_000);
 
   // One page per phone size, the two side by side; each walks every screen with the agent's panel
-  // closed, then open, then with the embedded player, then with the largest text.
+  // closed, then open, then with the embedded player, then with the largest text, then with the
+  // player and the browser's own text at 200 %.
   test('leaves no control under what floats where a Tab walk leaves the focus, at both phone sizes', async ({ navigateur, page, zarn }) => {
     const ecrans = await preparer(page, zarn);
     const par_taille = await Promise.all([TELEPHONE, ETROIT].map((taille) => parcourir(navigateur, zarn, taille, ecrans)));
     const fautes = par_taille.flatMap((r) => r.fautes);
     expect(fautes, fautes.join('\n')).toEqual([]);
     // Every screen's controls were walked through, not a few of them.
-    for (const r of par_taille) expect(r.mesures).toBeGreaterThan(ecrans.length * 4 * 10);
+    for (const r of par_taille) expect(r.mesures).toBeGreaterThan(ecrans.length * CAS.length * 10);
   }, 1_200_000);
 });
 
-type Cas = 'panneau fermé' | 'panneau ouvert' | 'lecteur intégré' | 'plus grand texte';
+const CAS = ['panneau fermé', 'panneau ouvert', 'lecteur intégré', 'plus grand texte', 'lecteur intégré, texte à 200 %'] as const;
+type Cas = (typeof CAS)[number];
+
+// A link's player at the bottom of every screen; nothing leaves for its host (see `parcourir`).
+const LECTEUR = { 'zarn-musique-source': 'lien', 'zarn-musique-lien': 'https://open.spotify.com/playlist/37i9dQZF1DXcBWIGoYBM5M' };
 
 const REGLAGES: Record<Cas, Record<string, string>> = {
   'panneau fermé': {},
   'panneau ouvert': {},
-  // A link's player at the bottom of every screen; nothing leaves for its host (see `parcourir`).
-  'lecteur intégré': { 'zarn-musique-source': 'lien', 'zarn-musique-lien': 'https://open.spotify.com/playlist/37i9dQZF1DXcBWIGoYBM5M' },
+  'lecteur intégré': LECTEUR,
   'plus grand texte': { 'zarn-taille': 'tres-grande' },
+  // The browser's own text size doubled, as an author sets it (see `parcourir`).
+  'lecteur intégré, texte à 200 %': LECTEUR,
 };
+
+// The player's top, and the view's height: what floats keeps at least half of the view.
+const haut_du_lecteur = (page: Page) =>
+  page.evaluate(() => ({ haut: document.querySelector('.musique-integre')!.getBoundingClientRect().top, vue: innerHeight }));
 
 async function parcourir(
   navigateur: Browser,
@@ -137,10 +147,27 @@ async function parcourir(
     await page.setViewportSize(taille);
     const fautes: string[] = [];
     let mesures = 0;
-    for (const cas of Object.keys(REGLAGES) as Cas[]) {
+    for (const cas of CAS) {
+      // The browser's text size holds while its session does: to the end of the walks.
+      if (cas === 'lecteur intégré, texte à 200 %')
+        await (await page.context().newCDPSession(page)).send('Page.setFontSizes', { fontSizes: { standard: 32, fixed: 26 } });
       await ouvrir(page, zarn, '#/', { 'zarn-calme': 'oui', 'zarn-taille': null, 'zarn-musique-source': null, ...REGLAGES[cas] });
       await page.locator('.coin-bouton').first().waitFor();
-      if (cas === 'lecteur intégré') await page.locator('.musique-integre').waitFor();
+      if (cas === 'lecteur intégré, texte à 200 %')
+        expect(await page.evaluate(() => getComputedStyle(document.documentElement).fontSize)).toBe('32px');
+      if (REGLAGES[cas] === LECTEUR) {
+        await page.locator('.musique-integre').waitFor();
+        // The player, however large the text, ends its band at the middle of the view at most.
+        await expect
+          .poll(
+            async () => {
+              const l = await haut_du_lecteur(page);
+              return l.haut >= l.vue / 2 - 1;
+            },
+            { message: `${taille.width}x${taille.height}, ${cas} : le lecteur dépasse le milieu de la vue` },
+          )
+          .toBe(true);
+      }
       await installer_releve(page);
       for (const [nom, fragment] of ecrans) {
         await aller(page, fragment);

@@ -6,7 +6,7 @@ import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
 import { capturer, expect, GRAND, ouvrir, TELEPHONE, test, type Serveur } from './harnais';
 import { axe, poser_theme, sous_le_coin } from './mesures';
-import { api, avec_modele, creer_projet, faux_marche } from './projet';
+import { api, avec_modele, creer_projet, faux_marche, PanneMarche } from './projet';
 
 interface Monde {
   arcs: Array<{ titre: string; chapitres: Array<{ titre: string }> }>;
@@ -252,5 +252,70 @@ describe('agent corner', () => {
       await expect.poll(() => commande.locator('.palette-exemple').allTextContents(), { message: `${l} « ${phrase} »` }).toEqual([exemple]);
     }
     await capturer(page, 'agent', 'palette-exemples');
+  });
+
+  // On an English screen, what the server says in fixed French sentences reads in English: the
+  // readings' refusals, the agent's answers when no model answered (none linked, the quota, no
+  // reply), the way to a screen by its title, and the same answer in the history. The server keeps
+  // its French.
+  test('says its fixed answers and the readings refusals in the author language', async ({ navigateur, page, zarn }) => {
+    const a = api(page, zarn);
+    const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
+    const rin = (await a.post<{ id: number }>(`/mangas/${m}/fiches`, { genre: 'personnage', nom: 'Rin' })).id;
+    const seance = (await a.post<{ seance: { id: number } }>(`/mangas/${m}/seance`, {})).seance.id;
+    const en_anglais = { 'zarn-langue': 'en', 'zarn-calme': 'oui' };
+
+    // A character with nothing written yet: no portrait, and its sheet of ideas has nothing to sum up.
+    await ouvrir(page, zarn, `#/m/${m}/personnages/${rin}`, en_anglais);
+    await page.getByRole('button', { name: 'Ask the agent to sum them up' }).click();
+    await page.getByText('Nothing has been written about this character yet. File an idea in their sheet first.').waitFor();
+    await ouvrir(page, zarn, `#/m/${m}/fiche/${rin}`);
+    await page.getByRole('button', { name: 'Summarise with the agent' }).click();
+    await page.getByText("This sheet is still empty: there's nothing to summarise.").waitFor();
+    // A session filed in another tab: the idea noted here is refused.
+    await ouvrir(page, zarn, `#/m/${m}/idees/rafale`);
+    await a.post(`/mangas/${m}/seance/${seance}/rangement`, []);
+    await page.getByRole('textbox', { name: 'Your idea' }).fill('Un corbeau suit Rin.');
+    await page.getByRole('button', { name: 'Note this idea' }).press('Enter');
+    await page.getByText("This session isn't open for this project.").waitFor();
+
+    // No model linked: the agent says so, and leads to the screen by its title.
+    await ouvrir(page, zarn, `#/m/${m}/univers`);
+    await page.getByRole('button', { name: 'Agent', exact: true }).click();
+    const panneau = page.locator('.panneau-agent');
+    const champ = panneau.getByRole('textbox', { name: 'Ask it something… (Enter to send)' });
+    await champ.fill('Que penses-tu de la suite ?');
+    await champ.press('Enter');
+    await panneau.getByText(/^🔌 No AI is connected, and I couldn't understand this request on my own\./).waitFor();
+    await panneau.getByText('Taking you to World', { exact: true }).waitFor();
+    await capturer(page, 'agent', 'sans-modele-anglais');
+    const fil = await a.get<{ repliques: Array<{ reponse: string; actions: Array<{ nom: string }> }> }>(`/mangas/${m}/agent`);
+    expect(fil.repliques[0].reponse).toMatch(/^🔌 Aucune IA n'est branchée/);
+    expect(fil.repliques[0].actions[0].nom).toBe('univers');
+    await ouvrir(page, zarn, `#/m/${m}/discussions`);
+    await page
+      .locator('.bi-reponse')
+      .getByText(/🔌 No AI is connected, and I couldn't understand this request/)
+      .waitFor();
+
+    // A model that is out of quota, then one that fails.
+    let panne = 429;
+    const modele = await faux_marche(() => new PanneMarche(panne));
+    await avec_modele(navigateur, modele, async (page, zarn) => {
+      const m = await creer_projet(page, zarn, 'Kiri');
+      await ouvrir(page, zarn, `#/m/${m}/histoire`, en_anglais);
+      await page.getByRole('button', { name: 'Agent', exact: true }).click();
+      const panneau = page.locator('.panneau-agent');
+      const champ = panneau.getByRole('textbox', { name: 'Ask it something… (Enter to send)' });
+      await champ.fill('Que penses-tu de la suite ?');
+      await champ.press('Enter');
+      await panneau.getByText(/^⏳ Today's free AI quota is used up\./).waitFor();
+      panne = 500;
+      await champ.fill('Et pour la fin ?');
+      await champ.press('Enter');
+      await panneau.getByText(/^⚠️ The AI didn't answer \(network or model overloaded\)\./).waitFor();
+      await panneau.getByText('Taking you to Story').first().waitFor();
+      await capturer(page, 'agent', 'sans-reponse-anglais');
+    });
   });
 });

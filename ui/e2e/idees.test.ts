@@ -272,6 +272,13 @@ describe('idea screens', () => {
       .getByText("Ta frise est vide : crée d'abord une partie, un arc ou un chapitre sur le chemin de l'histoire.")
       .waitFor();
     await capturer(page, 'idees', 'reserve-frise-vide');
+    // With the way to where a part, an arc or a chapter is made, taken from the keyboard.
+    const vers_frise = carte('Un corbeau suit Kiri.').getByRole('link', { name: 'Modifier la frise' });
+    expect(await vers_frise.getAttribute('href')).toBe(`#/m/${m}/histoire/plan`);
+    await vers_frise.focus();
+    await page.keyboard.press('Enter');
+    await page.getByRole('heading', { name: 'Modifier la frise', level: 1 }).waitFor();
+    await page.getByRole('button', { name: '+ Partie' }).waitFor();
 
     // Two chapters; the first idea is already on the second one.
     await api(page, zarn, `/mangas/${m}/monde/chapitres`, { arc_id: null, titre: 'Le départ' });

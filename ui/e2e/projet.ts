@@ -36,8 +36,14 @@ const lire_corps = (q: IncomingMessage) =>
     q.on('end', () => ok(t));
   });
 
+// A chat reply the stand-in fails with: this status and an empty object.
+export class PanneMarche {
+  constructor(readonly statut: number) {}
+}
+
 // A stand-in for the model marketplace on 127.0.0.1: the key exchange, the model catalogue, and
-// the chat replies that `repondre` gives from each request's body (kept in `demandes`).
+// the chat replies that `repondre` gives from each request's body (kept in `demandes`), or the
+// failure it gives as a `PanneMarche`.
 export async function faux_marche(repondre: (corps: string) => unknown, modeles: unknown[] = []): Promise<FauxMarche> {
   const demandes: string[] = [];
   const serveur: Server = createServer((q, r) => {
@@ -50,7 +56,10 @@ export async function faux_marche(repondre: (corps: string) => unknown, modeles:
       if (q.method === 'GET' && q.url === '/api/v1/models') return json({ data: modeles });
       if (q.method === 'POST' && q.url === '/api/v1/chat/completions') {
         demandes.push(texte);
-        return json(repondre(texte));
+        const reponse = repondre(texte);
+        if (!(reponse instanceof PanneMarche)) return json(reponse);
+        r.writeHead(reponse.statut, { 'content-type': 'application/json' });
+        return r.end('{}');
       }
       r.writeHead(404);
       r.end();

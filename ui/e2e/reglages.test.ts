@@ -2,6 +2,7 @@
 // backups, and the model-account section.
 import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
+import type { Route } from 'playwright-core';
 import { describe } from 'vitest';
 import { capturer, demarrer_zarn, expect, ouvrir, ouvrir_contexte, test, attributs_racine } from './harnais';
 
@@ -85,6 +86,25 @@ describe('settings', () => {
     } finally {
       await contexte.close();
     }
+  });
+
+  // The choice is kept before its texts arrive: a reload while they travel opens in it.
+  test('keeps a language chosen while its texts are on their way, through a reload', async ({ page, zarn }) => {
+    await ouvrir(page, zarn, '#/reglages/langue', { 'zarn-langue': 'fr' });
+    const textes_anglais = /\/en-(suite-)?[0-9a-f]{16}\.js$/;
+    const retenues: Route[] = [];
+    await page.route(textes_anglais, (r) => void retenues.push(r));
+    await page.getByRole('radio', { name: 'English' }).click();
+    await expect.poll(() => retenues.length).toBeGreaterThan(0);
+    await page.getByRole('heading', { name: 'Réglages', level: 1 }).waitFor();
+    expect(await page.evaluate(() => localStorage.getItem('zarn-langue'))).toBe('en');
+    await page.unroute(textes_anglais);
+    await page.reload();
+    // The page they were asked for is gone.
+    for (const r of retenues) await r.abort().catch(() => undefined);
+    await page.getByRole('heading', { name: 'Settings', level: 1 }).waitFor();
+    expect(await attributs_racine(page)).toMatchObject({ lang: 'en' });
+    expect(await page.getByRole('radio', { name: 'English' }).isChecked()).toBe(true);
   });
 
   test('finds a setting by its help text, and says when nothing matches', async ({ page, zarn }) => {

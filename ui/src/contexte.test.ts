@@ -1,7 +1,9 @@
+import { createRoot } from 'solid-js';
 import { afterEach, describe, expect, it } from 'vitest';
 import { monter } from './api/faux_serveur';
-import { fichier_depuis_adresse } from './contexte';
-import { oublier_langue } from './langue';
+import { creer_zarn, fichier_depuis_adresse } from './contexte';
+import { oublier_langue, type LangueInterface } from './langue';
+import { creer_routeur } from './routeur';
 
 describe('fichier_depuis_adresse', () => {
   it.each([
@@ -65,5 +67,55 @@ describe('App', () => {
     z.reglages.musique_source[1]('lien');
     expect(appels.at(-1)).toEqual({ actif: false, piste: 2, volume: 0.5 });
     delete window.zarnMusique;
+  });
+});
+
+// A language choice is kept before its texts arrive; of two choices on their way, the author's
+// latest wins whatever order their texts come in; texts that fail leave the shown language kept.
+describe('choosing a language', () => {
+  afterEach(() => {
+    localStorage.clear();
+    oublier_langue();
+  });
+
+  it('keeps the choice first, and lets the latest one win', async () => {
+    localStorage.setItem('zarn-langue', 'fr');
+    const attentes = new Map<LangueInterface, { ok: () => void; echec: () => void }>();
+    const charger = (l: LangueInterface) =>
+      new Promise<void>((ok, echec) => attentes.set(l, { ok, echec: () => echec(new Error(`${l} absent`)) }));
+    await createRoot(async (fin) => {
+      const z = creer_zarn('', creer_routeur(), charger);
+      const de = z.choisir_langue('de');
+      // A reload now opens in German.
+      expect(localStorage.getItem('zarn-langue')).toBe('de');
+      expect(z.langue()).toBe('fr');
+      const it_ = z.choisir_langue('it');
+      expect(localStorage.getItem('zarn-langue')).toBe('it');
+      attentes.get('it')!.ok();
+      await it_;
+      expect(z.langue()).toBe('it');
+      // German's texts come last: the page stays in Italian.
+      attentes.get('de')!.ok();
+      await de;
+      expect(z.langue()).toBe('it');
+      expect(localStorage.getItem('zarn-langue')).toBe('it');
+      // Texts that fail: the shown language stays, and so does the stored one.
+      const pt = z.choisir_langue('pt');
+      expect(localStorage.getItem('zarn-langue')).toBe('pt');
+      attentes.get('pt')!.echec();
+      await expect(pt).rejects.toThrow('pt absent');
+      expect(z.langue()).toBe('it');
+      expect(localStorage.getItem('zarn-langue')).toBe('it');
+      // An earlier choice that fails after a later one says nothing and undoes nothing.
+      const es = z.choisir_langue('es');
+      const en = z.choisir_langue('en');
+      attentes.get('es')!.echec();
+      await expect(es).resolves.toBeUndefined();
+      expect(localStorage.getItem('zarn-langue')).toBe('en');
+      attentes.get('en')!.ok();
+      await en;
+      expect(z.langue()).toBe('en');
+      fin();
+    });
   });
 });

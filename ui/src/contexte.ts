@@ -1,7 +1,7 @@
 // Root context: one signal per local setting, the language and the project file asked for by
 // the address. Built once at start and provided to every component.
 import { createContext, createSignal, useContext, type Accessor, type Setter } from 'solid-js';
-import { choisir_langue, langue_courante, sur_changement_langue, type LangueInterface } from './langue';
+import { choisir_langue, garder_choix_langue, langue_courante, sur_changement_langue, type LangueInterface } from './langue';
 import { CLES, ecrire_cle, lire_reglages, stockage_local, texte_reglage, type Reglages } from './reglages/locaux';
 import { creer_routeur, type Routeur } from './routeur';
 import type { Route } from './routes';
@@ -13,7 +13,7 @@ export type Signaux = { [K in keyof Reglages]: [Accessor<Reglages[K]>, Setter<Re
 export interface Zarn {
   reglages: Signaux;
   langue: Accessor<LangueInterface>;
-  // Loads the language's dictionary, then switches every text to it.
+  // Keeps the choice, loads the language's dictionary, then switches every text to it.
   choisir_langue: (l: LangueInterface) => Promise<void>;
   t: (cle: string, valeurs?: Record<string, string | number>) => string;
   fichier_a_ouvrir: Accessor<string | null>;
@@ -45,7 +45,11 @@ export function fichier_depuis_adresse(hash: string): string | null {
   }
 }
 
-export function creer_zarn(hash: string, routeur: Routeur = creer_routeur()): Zarn {
+export function creer_zarn(
+  hash: string,
+  routeur: Routeur = creer_routeur(),
+  charger: (l: LangueInterface) => Promise<void> = charger_langue,
+): Zarn {
   const lus = lire_reglages(stockage_local());
   const reglages = {} as Record<string, unknown>;
   for (const cle of Object.keys(lus) as Array<keyof Reglages>) {
@@ -62,12 +66,25 @@ export function creer_zarn(hash: string, routeur: Routeur = creer_routeur()): Za
   const [langue, poser_langue] = createSignal(langue_courante());
   sur_changement_langue(poser_langue);
   const [fichier_a_ouvrir, set_fichier_a_ouvrir] = createSignal(fichier_depuis_adresse(hash));
+  // The author's latest choice: an earlier one whose texts come later switches nothing.
+  let dernier_choix = 0;
   return {
     reglages: signaux,
     langue,
+    // The choice is kept before its texts load, so that a page reloaded meanwhile opens in it;
+    // texts that do not load leave the shown language kept, as it was.
     choisir_langue: async (l) => {
-      await charger_langue(l);
-      choisir_langue(l);
+      const choix = ++dernier_choix;
+      const montree = langue();
+      garder_choix_langue(l);
+      try {
+        await charger(l);
+      } catch (e) {
+        if (choix !== dernier_choix) return;
+        garder_choix_langue(montree);
+        throw e;
+      }
+      if (choix === dernier_choix) choisir_langue(l);
     },
     t: (cle, valeurs) => traduire(cle, valeurs, langue()),
     fichier_a_ouvrir,

@@ -41,8 +41,13 @@ export function langue_courante(): LangueInterface {
   return courante;
 }
 
-export function choisir_langue(l: LangueInterface): void {
+// The choice kept for the next page, before the page itself switches to it.
+export function garder_choix_langue(l: LangueInterface): void {
   ecrire_cle(stockage_local(), 'zarn-langue', l);
+}
+
+export function choisir_langue(l: LangueInterface): void {
+  garder_choix_langue(l);
   courante = l;
   if (globalThis.document) document.documentElement.lang = l;
   for (const f of abonnes) f(l);

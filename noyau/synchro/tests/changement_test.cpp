@@ -34,6 +34,29 @@ TEST(Changement, Ecriture) {
             R"({"table":"idee","uuid":"u","hlc":"0000000000000001-000000-ab","efface":false,"colonnes":{"texte":"x"},)"
             R"("remplace":"0000000000000009-000002-ab"})");
   EXPECT_EQ(lire_changement(ecrire_changement(apres)), apres);
+
+  // Its history after it, each key only when it has one.
+  Changement suite{"idee",
+                   "u",
+                   "0000000000000001-000000-ab",
+                   false,
+                   {},
+                   "0000000000000009-000002-ab",
+                   "0000000000000009-000002-ab",
+                   "0000000000000012-000000-cd",
+                   true,
+                   true};
+  EXPECT_EQ(ecrire_changement(suite),
+            R"({"table":"idee","uuid":"u","hlc":"0000000000000001-000000-ab","efface":false,"colonnes":{},)"
+            R"("remplace":"0000000000000009-000002-ab","base":"0000000000000009-000002-ab",)"
+            R"("rang":"0000000000000012-000000-cd","redatee":true,"garde":true})");
+  EXPECT_EQ(lire_changement(ecrire_changement(suite)), suite);
+  Changement base_seule{"idee", "u", "0000000000000010-000000-ab", false, {}};
+  base_seule.base = "0000000000000009-000002-ab";
+  EXPECT_EQ(ecrire_changement(base_seule),
+            R"({"table":"idee","uuid":"u","hlc":"0000000000000010-000000-ab","efface":false,"colonnes":{},)"
+            R"("base":"0000000000000009-000002-ab"})");
+  EXPECT_EQ(lire_changement(ecrire_changement(base_seule)), base_seule);
 }
 
 TEST(Changement, Lecture) {
@@ -60,6 +83,12 @@ TEST(Changement, Lecture) {
       {R"({"table":"idee","uuid":"u","hlc":"h","remplace":"g"})", true},
       {R"({"table":"idee","uuid":"u","hlc":"h","remplace":1})", false},
       {R"({"table":"idee","uuid":"u","hlc":"h","remplace":"g","remplace":"g"})", false},
+      {R"({"garde":false,"rang":"r","base":"g","redatee":false,"table":"idee","uuid":"u","hlc":"h"})", true},
+      {R"({"table":"idee","uuid":"u","hlc":"h","base":null})", false},
+      {R"({"table":"idee","uuid":"u","hlc":"h","rang":1})", false},
+      {R"({"table":"idee","uuid":"u","hlc":"h","redatee":"oui"})", false},
+      {R"({"table":"idee","uuid":"u","hlc":"h","garde":1})", false},
+      {R"({"table":"idee","uuid":"u","hlc":"h","base":"g","base":"g"})", false},
       {R"(["idee","u","h"])", false},
       {R"({"table":"idee","uuid":"u","hlc":"h")", false},
       {"", false},

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <set>
 
 #include "kit_test/transport_memoire.hpp"
 #include "noyau/synchro/envoi.hpp"
 #include "noyau/synchro/etat.hpp"
+#include "noyau/synchro/lecture_paquet.hpp"
 #include "noyau/synchro/releve.hpp"
 #include "noyau/synchro/tests/outils_synchro.hpp"
 
@@ -340,6 +342,40 @@ TEST_F(Envoi, EtatCompletAUnMagasinSansMarque) {
     EXPECT_EQ(envoyer_changements(*c, cle, drive), 1u) << cas_.nom;
     ASSERT_TRUE(envoyer_changements(*c, cle, nuage));
   }
+}
+
+// The whole state names, for each row, the version it was made from as far as this device knows,
+// the rank of its line when that lies above its clock, and whether a kept text wrote it.
+TEST_F(Envoi, LEtatCompletNommeLHistoireDeChaqueLigne) {
+  c->exec(
+      "INSERT INTO idee (id, manga_id, texte, origine, statut) VALUES (1, 1, 'a', 'auteur', 'carnet'), "
+      "(2, 1, 'b', 'auteur', 'carnet'), (3, 1, 'c', 'auteur', 'carnet')");
+  ASSERT_TRUE(relever_changements(*c));
+  c->exec("UPDATE synchro_journal SET envoye = 1; UPDATE idee SET texte = 'a2' WHERE id = 1");
+  ASSERT_TRUE(relever_changements(*c));
+  const std::string premiere = dernier("idee", 1).base;
+  ASSERT_FALSE(premiere.empty());
+  const std::string haut = texte_hlc(Hlc{heure_murale_ms() + 60'000, 0, "cccccccccccccccc"});
+  ASSERT_TRUE(ecrire_histoire(*c, uuid("idee", 2), HistoireLigne{premiere, haut, false, {}}));
+  ASSERT_TRUE(ecrire_histoire(*c, uuid("idee", 3), HistoireLigne{"", "", true, {}}));
+
+  TransportMemoire drive(Voie::Drive);
+  ASSERT_TRUE(envoyer_changements(*c, cle, drive));
+  std::map<std::string, Changement> envoyes;
+  for (const auto& p : drive.paquets) {
+    std::vector<Changement> lus;
+    ASSERT_TRUE(lire_paquet(*ouvrir_paquet(cle.donnees, p.donnees, p.appareil), lus));
+    for (auto& ch : lus) envoyes.emplace(ch.uuid, std::move(ch));
+  }
+  const auto envoye = [&](int id) { return envoyes.at(uuid("idee", id)); };
+  EXPECT_EQ(envoye(1).base, premiere);
+  EXPECT_EQ(envoye(1).rang, "");
+  EXPECT_EQ(envoye(2).base, premiere);
+  EXPECT_EQ(envoye(2).rang, haut);
+  EXPECT_FALSE(envoye(2).garde);
+  EXPECT_EQ(envoye(3).base, "");
+  EXPECT_TRUE(envoye(3).garde);
+  EXPECT_EQ(envoyes.at(uuid("manga", 1)).base, "");
 }
 
 // A whole state that a failure stopped goes on from where the store stopped accepting it; a row

@@ -65,7 +65,14 @@ TEST(LecturePaquet, MemesChangementsMemesRefusQuUnDocumentEntier) {
       R"([{"table":"t","uuid":"u","hlc":"h","autre":{"a":[1]},"colonnes":{"a":1}}])",
       // The version a change was made from, anywhere among its keys.
       R"([{"table":"t","uuid":"u","hlc":"h","colonnes":{"a":1},"remplace":"g"},{"remplace":"","table":"t","uuid":"v","hlc":"h"}])",
+      // Its history, anywhere among its keys.
+      R"([{"garde":true,"table":"t","base":"g","uuid":"u","rang":"r","hlc":"h","redatee":true,"colonnes":{"a":1}},)"
+      R"({"table":"t","uuid":"v","hlc":"h","base":"","redatee":false,"garde":false}])",
       // Refused.
+      R"([{"table":"t","uuid":"u","hlc":"h","base":null}])",
+      R"([{"table":"t","uuid":"u","hlc":"h","redatee":1}])",
+      R"([{"table":"t","uuid":"u","hlc":"h","garde":"g"}])",
+      R"([{"table":"t","uuid":"u","hlc":"h","rang":"r","rang":"r"}])",
       R"([{"table":"t","uuid":"u","hlc":"h","remplace":null}])",
       R"([{"table":"t","uuid":"u","hlc":"h","remplace":"g","remplace":"g"}])",
       "",
@@ -141,6 +148,7 @@ TEST(LecturePaquet, FormeCompacteMemesChangementsMemesRefus) {
           {"table":"t","uuid":"v","hlc":"h","efface":false,"colonnes":{"r":{"ref":"x","autre":1},"s":{},"t":{"ref":null}}}])",
       R"([{"table":"t","uuid":"u","hlc":"h","autre":{"a":[1]},"colonnes":{"a":1}}])",
       R"([{"table":"t","uuid":"u","hlc":"h","colonnes":{"a":1},"remplace":"g"},{"remplace":"","table":"t","uuid":"v","hlc":"h"}])",
+      R"([{"garde":true,"table":"t","base":"g","uuid":"u","rang":"r","hlc":"h","redatee":true,"colonnes":{"a":1}}])",
       // Pictures: a long one, one with escapes, base64 that is not canonical, an empty one.
       R"([{"table":"t","uuid":"u","hlc":"h","colonnes":{"a":{"b64" : ")" + grande +
           R"("},"b":{"b64":"QU\/+\u0041A=="},"c":{"b64":"QR=="},"d":{"b64":""},"e":"apr\u00e8s"}}])",
@@ -149,6 +157,7 @@ TEST(LecturePaquet, FormeCompacteMemesChangementsMemesRefus) {
       R"([{"table":"t","uuid":"u","hlc":"h"},{"table":"t","uuid":"u"}])",
       R"([{"table":"t","uuid":"u","hlc":"h","colonnes":{"a":1,"a":{"ref":"x"}}}])",
       R"([{"table":"t","uuid":"u","hlc":"h","colonnes":{"a":{"ref":"x","ref":"y"}}}])",
+      R"([{"table":"t","uuid":"u","hlc":"h","base":"g","garde":null}])",
       std::string(R"([{"table":"t","uuid":"u","hlc":"h","colonnes":{"a":"x)") + "\xC3" + R"("}}])",
   };
   for (const auto& texte : cas) {
@@ -174,6 +183,10 @@ TEST(LecturePaquet, FormeCompacteMemesChangementsMemesRefus) {
       EXPECT_EQ(vue.hlc, lus.back().hlc);
       EXPECT_EQ(vue.efface, lus.back().efface);
       EXPECT_EQ(vue.remplace, lus.back().remplace);
+      EXPECT_EQ(vue.base, lus.back().base);
+      EXPECT_EQ(vue.rang, lus.back().rang);
+      EXPECT_EQ(vue.redatee, lus.back().redatee);
+      EXPECT_EQ(vue.garde, lus.back().garde);
       recus.colonnes(i, vues);
       ASSERT_EQ(vues.size(), lus.back().colonnes.size());
       auto colonne = lus.back().colonnes.begin();

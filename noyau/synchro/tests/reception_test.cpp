@@ -77,6 +77,14 @@ struct Reception : test::BaseSynchro {
   std::vector<std::string> carnet() {
     return test::colonne(*c, "SELECT texte FROM idee WHERE statut = 'carnet' ORDER BY id");
   }
+  // A version of idea `u` with that text, made from `base`.
+  Changement idee_de(const std::string& u, const std::string& hlc, const std::string& base, const std::string& texte) {
+    Changement ch{"idee", u, hlc, false,
+                  colonnes(R"({"manga_id":{"ref":")" + uuid("manga", 1) +
+                           R"("},"origine":"auteur","statut":"carnet","texte":")" + texte + "\"}")};
+    ch.base = base;
+    return ch;
+  }
 };
 
 TEST_F(Reception, SansPaquetLaTransactionTourneQuandMeme) {
@@ -1215,6 +1223,183 @@ TEST_F(Reception, UneVersionFaiteDeCelleDIciLaRemplaceQuellesQueSoientLesHorloge
       EXPECT_EQ(hlc_de(u), h(50));
     }
     EXPECT_EQ(test::colonne(*c, "SELECT texte FROM idee WHERE texte LIKE 'Version%' ORDER BY id"), k.carnet);
+    store.paquets.clear();
+    ASSERT_TRUE(ecrire_curseur(*c, Voie::Nuage, 0));
+  }
+}
+
+// The decision for one version of a row held here, by history: the row holds version 50, stamped
+// below the version 70 it was made from (its device's date ran behind), itself made from 30.
+// A version made from the one held follows it whatever the clocks; one the held version follows is
+// old; one made beside it, from a version both know, is ordered by the lines' ranks and the loser's
+// text kept; an older build's change, and one made from a version never met here, are decided by
+// the clocks as before, and the receive says it guessed.
+TEST_F(Reception, LHistoireDecideEtNonLesHorloges) {
+  const std::string tiers = "cccccccccccccccc";
+  const std::string tenu = LONG_A, recu = LONG_B;
+  struct Cas {
+    const char* nom;
+    Changement recu;                  // its uuid set per case
+    std::string texte;                // the row's text after the receive
+    std::vector<std::string> carnet;  // the texts kept
+    const char* journal = nullptr;    // what the log says of the decision, if anything
+  };
+  const std::string etiquette = "Version de l'autre appareil" + std::string(" : ");
+  const auto avec = [](Changement ch, auto&& f) {
+    f(ch);
+    return ch;
+  };
+  const Cas cas[] = {
+      {"faite de la version tenue, horloge plus basse", idee_de("", h(10), h(50), recu), recu, {}},
+      {"faite de la version tenue, horloge plus haute", idee_de("", h(90), h(50), recu), recu, {}},
+      {"sa base, horloge plus haute que la tenue", idee_de("", h(70), h(30), recu), tenu, {}},
+      {"une version avant sa base", idee_de("", h(30), "", recu), tenu, {}},
+      {"sa base redatée", avec(idee_de("", h(20), h(70), recu), [](Changement& c) { c.redatee = true; }), tenu, {}},
+      {"faite à côté, rang plus haut", idee_de("", h(80, tiers), h(70), recu), recu, {etiquette + tenu}},
+      {"faite à côté, rang plus bas", idee_de("", h(60, tiers), h(70), recu), tenu, {etiquette + recu}},
+      {"faite à côté, horloge plus basse mais lignée plus haute",
+       avec(idee_de("", h(60, tiers), h(70), recu), [&](Changement& c) { c.rang = h(75, tiers); }),
+       recu,
+       {etiquette + tenu}},
+      {"faite à côté, effacement plus récent",
+       avec(idee_de("", h(80, tiers), h(70), ""),
+            [](Changement& c) {
+              c.efface = true;
+              c.colonnes.clear();
+            }),
+       "",
+       {etiquette + tenu}},
+      {"sans base, horloge plus haute", idee_de("", h(80, tiers), "", recu), recu, {}, "sans_base=1"},
+      {"sans base, horloge plus basse", idee_de("", h(40, tiers), "", recu), tenu, {}, "sans_base=1"},
+      {"base jamais vue, horloge plus haute",
+       idee_de("", h(80, tiers), h(66, tiers), recu),
+       recu,
+       {},
+       "base_inconnue=1"},
+      // Nothing of it is lost on a guess.
+      {"base jamais vue, horloge plus basse",
+       idee_de("", h(45, tiers), h(66, tiers), recu),
+       tenu,
+       {etiquette + recu},
+       "base_inconnue=1"},
+  };
+  int rang = 0;
+  for (const auto& k : cas) {
+    SCOPED_TRACE(k.nom);
+    const std::string u = "e" + std::to_string(++rang) + std::string(30, '0');
+    // The row's versions as its devices made them: 30, then 70 from it, then 50 from 70 (below
+    // it: it names it as what it replaces).
+    publier({idee_de(u, h(30), "", "Le premier texte de la ligne."), idee_de(u, h(70), h(30), "Le deuxième."),
+             avec(idee_de(u, h(50), h(70), tenu), [&](Changement& c) { c.remplace = h(70); })});
+    recevoir();
+    ASSERT_EQ(t("SELECT texte FROM idee WHERE id = (SELECT rowid_local FROM synchro_ligne WHERE uuid = '" + u + "')"),
+              tenu);
+    Changement ch = k.recu;
+    ch.uuid = u;
+    publier({ch});
+    journal::Capture capture;
+    const auto bilan = recevoir();
+    EXPECT_EQ(
+        n("SELECT count(*) FROM idee WHERE id = (SELECT rowid_local FROM synchro_ligne WHERE uuid = '" + u + "')")
+            ? t("SELECT texte FROM idee WHERE id = (SELECT rowid_local FROM synchro_ligne WHERE uuid = '" + u + "')")
+            : "",
+        k.texte);
+    EXPECT_EQ(test::colonne(*c, "SELECT texte FROM idee WHERE texte LIKE 'Version%' ORDER BY id"), k.carnet);
+    EXPECT_EQ(bilan.conflits, k.carnet.size());
+    if (k.journal) {
+      EXPECT_TRUE(capture.contient("faute d'histoire")) << k.journal;
+      EXPECT_TRUE(capture.contient(k.journal));
+    } else {
+      EXPECT_FALSE(capture.contient("faute d'histoire"));
+    }
+    c->exec("DELETE FROM idee WHERE texte LIKE 'Version%'");
+    ASSERT_TRUE(relever_changements(*c));
+    store.paquets.clear();
+    ASSERT_TRUE(ecrire_curseur(*c, Voie::Nuage, 0));
+  }
+}
+
+// Every version of a row in one lot, its clocks against its history: made from the first (60),
+// a version (61) the author continued on two devices, one stamped far below (10, its device's date
+// behind) and one above (70). Each is decided against the one it was made from: the one above
+// shows, the one below is kept, and the first is nobody's lost text.
+TEST_F(Reception, UneLigneeRecueDUnCoupSuitSonHistoire) {
+  const auto idee = [&](const std::string& hlc, const std::string& base, const std::string& texte,
+                        const std::string& rang = "") {
+    Changement ch = idee_de("l1", hlc, base, texte);
+    ch.rang = rang;
+    return ch;
+  };
+  const std::string premier = "Le premier texte de la ligne, que tous ont lu avant de le reprendre.";
+  const std::string lu = "Le texte que les deux appareils ont repris chacun de leur côté.";
+  publier({idee(h(10, "bbbbbbbbbbbbbbbb"), h(61), LONG_B, h(61)), idee(h(60), "", premier), idee(h(61), h(60), lu),
+           idee(h(70, "cccccccccccccccc"), h(61), LONG_A)});
+  const auto bilan = recevoir();
+  EXPECT_EQ(t("SELECT texte FROM idee WHERE id = (SELECT rowid_local FROM synchro_ligne WHERE uuid = 'l1')"), LONG_A);
+  EXPECT_EQ(test::colonne(*c, "SELECT texte FROM idee WHERE texte LIKE 'Version%' ORDER BY id"),
+            std::vector<std::string>{"Version de l'autre appareil : " + LONG_B});
+  EXPECT_EQ(bilan.conflits, 1u);
+}
+
+// A line of versions that loses, received one by one: its last text is kept, in place of the one
+// before it, which its author had on screen; an idea the author changed since, or placed on the
+// story's map, stays beside the new one.
+TEST_F(Reception, UneLigneeQuiPerdLaisseSonDernierTexte) {
+  const std::string perdante = "bbbbbbbbbbbbbbbb";
+  const auto texte_b = [](int i) { return "Version " + std::to_string(i) + " de B, que personne d'autre n'a lue."; };
+  const std::string etiquette = "Version de l'autre appareil : ";
+  const auto carnet_garde = [&] {
+    return test::colonne(*c, "SELECT texte FROM idee WHERE texte LIKE 'Version de%' ORDER BY texte");
+  };
+  struct Cas {
+    const char* nom;
+    // What the author does to the kept idea of B's second version before the third arrives.
+    std::function<void(std::int64_t idee)> entre_deux;
+    std::vector<std::string> carnet;  // after the third version
+  };
+  const Cas cas[] = {
+      {"rien", [](std::int64_t) {}, {etiquette + texte_b(3)}},
+      {"l'idée changée",
+       [&](std::int64_t i) {
+         c->exec("UPDATE idee SET texte = texte || ' Et je la garde.' WHERE id = " + std::to_string(i));
+       },
+       {etiquette + texte_b(2) + " Et je la garde.", etiquette + texte_b(3)}},
+      {"l'idée placée sur la carte",
+       [&](std::int64_t i) {
+         c->exec(
+             "INSERT OR IGNORE INTO partie (id, manga_id, rang, titre) VALUES (9, 1, 1, 'Le départ'); "
+             "INSERT INTO idee_place (idee_id, partie_id) VALUES (" +
+             std::to_string(i) + ", 9)");
+       },
+       {etiquette + texte_b(2), etiquette + texte_b(3)}},
+  };
+  int rang = 0;
+  for (const auto& k : cas) {
+    SCOPED_TRACE(k.nom);
+    const std::string u = "p" + std::to_string(++rang) + std::string(30, '0');
+    // 60 held by everyone; C made 70 from it, held here; B made 61 from 60, then 62 from 61.
+    publier({idee_de(u, h(60), "", "Le premier texte, que tous ont lu."),
+             idee_de(u, h(70, "cccccccccccccccc"), h(60), LONG_A)});
+    recevoir();
+    publier({idee_de(u, h(61, perdante), h(60), texte_b(2))});
+    recevoir();
+    ASSERT_EQ(carnet_garde(), std::vector<std::string>{etiquette + texte_b(2)});
+    // A kept text's idea says so as it leaves this device.
+    ASSERT_TRUE(relever_changements(*c));
+    const auto gardee = journal(
+        "uuid = (SELECT uuid FROM synchro_ligne l JOIN idee i ON i.id = l.rowid_local "
+        "AND l.table_nom = 'idee' WHERE i.texte LIKE 'Version de%')");
+    ASSERT_FALSE(gardee.empty());
+    EXPECT_TRUE(gardee.back().garde);
+    k.entre_deux(n("SELECT id FROM idee WHERE texte LIKE 'Version de%'"));
+    ASSERT_TRUE(relever_changements(*c));
+    publier({idee_de(u, h(62, perdante), h(61, perdante), texte_b(3))});
+    recevoir();
+    EXPECT_EQ(carnet_garde(), k.carnet);
+    EXPECT_EQ(t("SELECT texte FROM idee WHERE id = (SELECT rowid_local FROM synchro_ligne WHERE uuid = '" + u + "')"),
+              LONG_A);
+    c->exec("DELETE FROM idee_place; DELETE FROM idee WHERE texte LIKE 'Version de%'");
+    ASSERT_TRUE(relever_changements(*c));
     store.paquets.clear();
     ASSERT_TRUE(ecrire_curseur(*c, Voie::Nuage, 0));
   }

@@ -4,6 +4,7 @@
 
 #include <tuple>
 
+#include "noyau/synchro/cles_etat.hpp"
 #include "noyau/synchro/etat.hpp"
 #include "noyau/synchro/releve.hpp"
 #include "noyau/synchro/tables.hpp"
@@ -13,7 +14,16 @@
 namespace zarn::synchro {
 namespace {
 
-using Releve = test::BaseSynchro;
+struct Releve : test::BaseSynchro {
+  // Two ideas, collected and sent.
+  void deux_idees_envoyees() {
+    c->exec(
+        "INSERT INTO idee (id, manga_id, texte, origine, statut) VALUES (1, 1, 'a', 'auteur', 'carnet'), "
+        "(2, 1, 'b', 'auteur', 'carnet')");
+    ASSERT_TRUE(relever_changements(*c));
+    c->exec("UPDATE synchro_journal SET envoye = 1");
+  }
+};
 
 constexpr const char* AUTRE_APPAREIL = "bbbbbbbbbbbbbbbb";
 
@@ -306,11 +316,7 @@ TEST_F(Releve, VersionsEnAvanceReprisesUneFois) {
 TEST_F(Releve, UneEditionSousLaVersionDontElleEstFaiteLaNomme) {
   const std::string moi = t("SELECT valeur FROM synchro_etat WHERE cle = 'appareil'");
   const std::uint64_t loin = heure_murale_ms() + 3 * AVANCE_MAX_MS;
-  c->exec(
-      "INSERT INTO idee (id, manga_id, texte, origine, statut) VALUES (1, 1, 'a', 'auteur', 'carnet'), "
-      "(2, 1, 'b', 'auteur', 'carnet')");
-  ASSERT_TRUE(relever_changements(*c));
-  c->exec("UPDATE synchro_journal SET envoye = 1");
+  deux_idees_envoyees();
   const Hlc sienne{loin, 1, moi};
   const Hlc autre{loin, 2, AUTRE_APPAREIL};
   c->exec("UPDATE synchro_ligne SET hlc = '" + texte_hlc(sienne) + "' WHERE table_nom = 'idee' AND rowid_local = 1");
@@ -339,6 +345,84 @@ TEST_F(Releve, UneEditionSousLaVersionDontElleEstFaiteLaNomme) {
   editer("a4");
   EXPECT_EQ(dernier("idee", 1).remplace, "");
   EXPECT_GT(*lire_hlc(dernier("idee", 1).hlc), *lire_hlc(seconde.hlc));
+}
+
+// Each change names the version this device held when the row was changed: none for a new row;
+// the version it last sent otherwise, even when a store has only part of it; the one before an
+// edit that never reached any store, which no other device knows; with the rank of its line when
+// that lies above its clock and what it replaces. A kept text's idea says so until the author
+// changes it.
+TEST_F(Releve, UneEditionNommeLaVersionDOuElleEstFaite) {
+  const std::string moi = t("SELECT valeur FROM synchro_etat WHERE cle = 'appareil'");
+  c->exec("INSERT INTO idee (id, manga_id, texte, origine, statut) VALUES (1, 1, 'a', 'auteur', 'carnet')");
+  ASSERT_TRUE(relever_changements(*c));
+  const auto premiere = dernier("idee", 1);
+  EXPECT_EQ(premiere.base, "");
+  const auto editer = [&](const std::string& texte) {
+    c->exec("UPDATE idee SET texte = '" + texte + "' WHERE id = 1");
+    EXPECT_TRUE(relever_changements(*c));
+    return dernier("idee", 1);
+  };
+
+  c->exec("UPDATE synchro_journal SET envoye = 1");
+  const auto deuxieme = editer("b");
+  EXPECT_EQ(deuxieme.base, premiere.hlc);
+  // Edited again before it reached any store: no device knows the second.
+  const auto troisieme = editer("c");
+  EXPECT_EQ(troisieme.base, premiere.hlc);
+  // One store has it, not every store: the next edit is made from it.
+  ASSERT_TRUE(ecrire_marque_envoi(*c, Voie::Drive, n("SELECT max(seq) FROM synchro_journal")));
+  const auto quatrieme = editer("d");
+  EXPECT_EQ(quatrieme.base, troisieme.hlc);
+  const auto histoire = lire_histoire(*c, quatrieme.uuid);
+  ASSERT_TRUE(histoire);
+  EXPECT_EQ(histoire->base, troisieme.hlc);
+  EXPECT_EQ(histoire->vues, (std::vector<std::string>{premiere.hlc}));
+
+  // The row's line went up to a rank above what it replaces (a version before it stamped higher):
+  // the change carries it, its own clock and what it replaces being lower.
+  const std::uint64_t loin = heure_murale_ms() + 3 * AVANCE_MAX_MS;
+  const std::string sienne = texte_hlc(Hlc{loin, 1, moi}), plus_haut = texte_hlc(Hlc{loin + 9, 0, AUTRE_APPAREIL});
+  c->exec("UPDATE synchro_journal SET envoye = 1; UPDATE synchro_ligne SET hlc = '" + sienne +
+          "' WHERE table_nom = 'idee' AND rowid_local = 1");
+  ASSERT_TRUE(ecrire_histoire(*c, quatrieme.uuid, HistoireLigne{quatrieme.hlc, plus_haut, false, {}}));
+  const auto cinquieme = editer("e");
+  EXPECT_LT(*lire_hlc(cinquieme.hlc), *lire_hlc(sienne));
+  EXPECT_EQ(cinquieme.remplace, sienne);
+  EXPECT_EQ(cinquieme.base, sienne);
+  EXPECT_EQ(cinquieme.rang, plus_haut);
+  EXPECT_FALSE(cinquieme.redatee);
+
+  // A kept text's idea, written by a receive: its first change says so, the author's edit not.
+  c->exec("INSERT INTO idee (id, manga_id, texte, origine, statut) VALUES (2, 1, 'gardée', 'auteur', 'carnet')");
+  ASSERT_TRUE(ecrire_histoire(*c, uuid("idee", 2), HistoireLigne{"", "", true, {}}));
+  ASSERT_TRUE(relever_changements(*c));
+  EXPECT_TRUE(dernier("idee", 2).garde);
+  c->exec("UPDATE idee SET texte = 'changée' WHERE id = 2");
+  ASSERT_TRUE(relever_changements(*c));
+  EXPECT_FALSE(dernier("idee", 2).garde);
+  EXPECT_FALSE(lire_histoire(*c, uuid("idee", 2))->garde);
+}
+
+// The versions this device stamped while its date ran ahead, collected again as they stand: each
+// is the version it left as, again (redatee, naming it); one the author changed meanwhile is an
+// edit like any other.
+TEST_F(Releve, UneVersionRepriseSansChangementLeDit) {
+  const std::string moi = t("SELECT valeur FROM synchro_etat WHERE cle = 'appareil'");
+  const std::uint64_t loin = heure_murale_ms() + 3 * AVANCE_MAX_MS;
+  deux_idees_envoyees();
+  const std::string un = texte_hlc(Hlc{loin, 1, moi}), deux = texte_hlc(Hlc{loin, 2, moi});
+  c->exec("UPDATE synchro_ligne SET hlc = '" + un + "' WHERE table_nom = 'idee' AND rowid_local = 1");
+  c->exec("UPDATE synchro_ligne SET hlc = '" + deux + "' WHERE table_nom = 'idee' AND rowid_local = 2");
+  c->exec("UPDATE idee SET texte = 'b2' WHERE id = 2");
+  ASSERT_TRUE(ecrire_horloge(*c, Hlc{loin, 2, moi}));
+  EXPECT_EQ(relever_changements(*c), 2u);
+  const auto reprise = dernier("idee", 1), editee = dernier("idee", 2);
+  EXPECT_TRUE(reprise.redatee);
+  EXPECT_EQ(reprise.base, un);
+  EXPECT_EQ(reprise.remplace, un);
+  EXPECT_FALSE(editee.redatee);
+  EXPECT_EQ(editee.base, deux);
 }
 
 TEST_F(Releve, EchecsSansRienJournaliser) {

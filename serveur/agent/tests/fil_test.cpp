@@ -92,17 +92,18 @@ TEST(FilAgent, JsonDuFil) {
         std::to_string(d2));
   b.sql("INSERT INTO agent_choix (discussion_id, choix) VALUES (" + std::to_string(d2) + ", 'pas du json')");
   const auto vue = b.ok([&](Connexion& c) { return lire_fil(c, b.manga); });
-  EXPECT_EQ(json::ecrire(json::JsonOrdonne(vue)),
-            R"({"repliques":[)"
-            R"({"id":1,"demande":"crée","ecran":"écran","reponse":"ok","question":null,"actions":[)"
-            R"({"id":2,"outil":"outil","nom":"nom","ou":"arc 1","note":null,"lien":null,"etat":"info"},)"
-            R"({"id":1,"outil":"outil","nom":"nom","ou":null,"note":null,"lien":null,"etat":"a_confirmer"}],)"
-            R"("cree_le":"2026-01-01T00:00:00Z","choix":[{"libelle":"A","exact":false,"actions":[]},)"
-            R"({"libelle":"B","exact":true,"actions":[{"outil":"x"}]}],"choix_pris":1},)"
-            // garde l'espace ordinaire : the question was written by SQL as it stands.
-            R"({"id":2,"demande":"et puis","ecran":"écran","reponse":"ok","question":" Laquelle ? ","actions":[],)"
-            R"("cree_le":"2026-01-02T00:00:00Z","choix":[],"choix_pris":null}],)"
-            R"("plus_anciennes":0,"proposes":0,"aller":null})");
+  EXPECT_EQ(
+      json::ecrire(json::JsonOrdonne(vue)),
+      R"({"repliques":[)"
+      R"({"id":1,"demande":"crée","ecran":"écran","reponse":"ok","reponse_cle":null,"question":null,"actions":[)"
+      R"({"id":2,"outil":"outil","nom":"nom","ou":"arc 1","note":null,"lien":null,"etat":"info"},)"
+      R"({"id":1,"outil":"outil","nom":"nom","ou":null,"note":null,"lien":null,"etat":"a_confirmer"}],)"
+      R"("cree_le":"2026-01-01T00:00:00Z","choix":[{"libelle":"A","exact":false,"actions":[]},)"
+      R"({"libelle":"B","exact":true,"actions":[{"outil":"x"}]}],"choix_pris":1},)"
+      // garde l'espace ordinaire : the question was written by SQL as it stands.
+      R"({"id":2,"demande":"et puis","ecran":"écran","reponse":"ok","reponse_cle":null,"question":" Laquelle ? ","actions":[],)"
+      R"("cree_le":"2026-01-02T00:00:00Z","choix":[],"choix_pris":null}],)"
+      R"("plus_anciennes":0,"proposes":0,"aller":null})");
   BaseAgent vide;
   EXPECT_EQ(json::ecrire(json::JsonOrdonne(vide.ok([&](Connexion& c) { return lire_fil(c, vide.manga); }))),
             R"({"repliques":[],"plus_anciennes":0,"proposes":0,"aller":null})");

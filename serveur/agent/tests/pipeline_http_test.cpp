@@ -45,15 +45,16 @@ TEST(PipelineHttp, EchecsDuFournisseur) {
     std::string nom;
     ReponseScriptee reponse;
     std::string_view texte;
+    std::string_view cle;  // the key the interface says the text by
   };
   ReponseScriptee lent = ReponseScriptee::json(reponse_modele(R"({"texte":"trop tard"})"));
   lent.delai = std::chrono::seconds(5);
   const std::vector<Cas> cas = {
-      {"401", test::json_statut(401, "{}"), manager::SANS_MODELE},
-      {"429", test::json_statut(429, "{}"), manager::QUOTA},
-      {"500", test::json_statut(500, "{}"), manager::SANS_REPONSE},
-      {"délai", lent, manager::SANS_REPONSE},
-      {"vide", ReponseScriptee::json(reponse_modele("  ")), manager::SANS_REPONSE},
+      {"401", test::json_statut(401, "{}"), manager::SANS_MODELE, "aide.sans_modele"},
+      {"429", test::json_statut(429, "{}"), manager::QUOTA, "aide.quota"},
+      {"500", test::json_statut(500, "{}"), manager::SANS_REPONSE, "aide.sans_reponse"},
+      {"délai", lent, manager::SANS_REPONSE, "aide.sans_reponse"},
+      {"vide", ReponseScriptee::json(reponse_modele("  ")), manager::SANS_REPONSE, "aide.sans_reponse"},
   };
   for (const auto& c : cas) {
     BoutEnBout e(std::chrono::milliseconds(300));
@@ -61,6 +62,9 @@ TEST(PipelineHttp, EchecsDuFournisseur) {
     const auto r = e.demander("Que penses-tu de la suite ?");
     ASSERT_EQ(r.statut, 200) << c.nom << r.corps;
     EXPECT_EQ(e.reponse(), std::string(c.texte)) << c.nom;
+    EXPECT_EQ(test::corps_json(r)["repliques"].back()["reponse_cle"],
+              (json::Json{{"cle", std::string(c.cle)}, {"valeur", ""}}))
+        << c.nom;
     EXPECT_EQ(e.b.ligne("SELECT rang, outil, etat FROM agent_action"), "0|faire_a_la_main|navigation") << c.nom;
     EXPECT_EQ(e.faux.nombre_requetes(), 1u) << c.nom;
   }

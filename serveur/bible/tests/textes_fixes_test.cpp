@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "kit_test/espaces.hpp"
 #include "serveur/bible/discussions.hpp"
 #include "serveur/bible/tests/bible_outils.hpp"
 
@@ -37,7 +38,8 @@ TEST(TextesFixes, ChaqueTexteEcritEstReconnu) {
       {"bible", REPONSE, BIBLE_VOICI, ""},         {"conseil", ECRAN, CONSEIL_ECRAN, ""},
       {"conseil", DEMANDE, CONSEIL_DEMANDE, ""},   {"portrait", ECRAN, PORTRAIT_ECRAN, "Rin de l'Est"},
       {"portrait", DEMANDE, PORTRAIT_DEMANDE, ""}, {"lien", ECRAN, LIEN_ECRAN, "Rin → Kaito"},
-      {"lien", DEMANDE, LIEN_DEMANDE, ""},
+      {"lien", DEMANDE, LIEN_DEMANDE, ""},         {"aide", REPONSE, AIDE_QUOTA, ""},
+      {"aide", REPONSE, AIDE_SANS_MODELE, ""},     {"aide", REPONSE, AIDE_SANS_REPONSE, ""},
   };
   for (const Cas& c : cas) {
     const std::string ecrit = ecrire_texte_fixe(c.texte, c.valeur);
@@ -64,6 +66,7 @@ TEST(TextesFixes, EspacesDesLignesAnciennesEtFaussesPistes) {
       {"conseil", DEMANDE, "Par où continuer\u00A0?", cle("conseil.demande")},
       {"lien", DEMANDE, ancien("Que comprends-tu de ce lien", '?'), cle("lien.demande")},
       {"trous", ECRAN, "Mode\u00A0Histoire,\u202Fchapitre\u00A04", cle("trous.ecran", "4")},
+      {"aide", REPONSE, test::espaces_ordinaires(ecrire_texte_fixe(AIDE_QUOTA)), cle("aide.quota")},
       // A name keeps its own spaces; a long one was cut when kept.
       {"portrait", ECRAN, "Portrait de Rin\u00A0Kaze", cle("portrait.ecran", "Rin\u00A0Kaze")},
       {"portrait", ECRAN, "Portrait de " + std::string(100, 'e') + "…",
@@ -81,6 +84,10 @@ TEST(TextesFixes, EspacesDesLignesAnciennesEtFaussesPistes) {
       {"trous", DEMANDE, "cherche les trous", std::nullopt},
       {"bible", REPONSE, "Voici ce que je propose. Tu décides. Et plus.", std::nullopt},
       {"bible", REPONSE, "", std::nullopt},
+      // The agent's own words kept around a fixed text, or the same text in another slot.
+      {"aide", REPONSE, ecrire_texte_fixe(AIDE_QUOTA) + " Autre chose.", std::nullopt},
+      {"aide", DEMANDE, ecrire_texte_fixe(AIDE_SANS_MODELE), std::nullopt},
+      {"conseil", REPONSE, ecrire_texte_fixe(AIDE_SANS_REPONSE), std::nullopt},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(std::string(c.genre) + " « " + c.texte + " »");

@@ -112,5 +112,38 @@ TEST(RouteConseil, MessagesReponseEtHistorique) {
   EXPECT_EQ(b.discussions(), avant);
 }
 
+// The missing model is told before the missing project, whether the state holds no chat object
+// or one with no provider (as the program does without any); the model is never called.
+TEST(RouteConseil, SansModeleLaCleManquanteEstDiteDAbord) {
+  BaseLectures b;
+  const auto m = std::to_string(b.manga("Braises"));
+  auto sans_fournisseur = std::make_shared<DiscussionScriptee>(false);
+  struct Cas {
+    const char* quoi;
+    std::shared_ptr<DiscussionScriptee> ia;
+    std::string manga;
+    int statut;
+    std::string code;
+  };
+  const Cas cas[] = {
+      {"aucun objet, projet absent", nullptr, "999", 503, "cle_agent"},
+      {"aucun objet, projet présent", nullptr, m, 503, "cle_agent"},
+      {"aucun fournisseur, projet absent", sans_fournisseur, "999", 503, "cle_agent"},
+      {"aucun fournisseur, projet présent", sans_fournisseur, m, 503, "cle_agent"},
+      {"un modèle, projet absent", b.ia, "999", 404, "introuvable"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.quoi);
+    EtatServeur e = b.etat_serveur();
+    e.agent = c.ia;
+    const auto r = b.appeler_sur(e, http::Methode::Post, "/api/mangas/" + c.manga + "/bord/conseil");
+    EXPECT_EQ(r.statut, c.statut) << r.corps;
+    EXPECT_EQ(code_erreur(r), c.code);
+  }
+  EXPECT_TRUE(b.ia->appels().empty());
+  EXPECT_TRUE(sans_fournisseur->appels().empty());
+  EXPECT_EQ(b.discussions(), 0);
+}
+
 }  // namespace
 }  // namespace zarn::test

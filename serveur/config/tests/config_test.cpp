@@ -247,6 +247,77 @@ TEST(Config, AdresseDeServiceRefuseeCoupeLeService) {
   unsetenv(B);
 }
 
+// One rule for every address variable, whatever the host's script: each form is refused by all
+// ten alike, for the same reason, the update manifest's included (which keeps a path, a query and
+// a fragment, but no user either).
+TEST(Config, ChaqueVariableRefuseLesMemesAdresses) {
+  const char* const variables[] = {"ZARN_FOURNISSEUR_ADRESSE",  "ZARN_OPENROUTER_ADRESSE",
+                                   "ZARN_DICTEE_ADRESSE",       "ZARN_SPOTIFY_COMPTES_ADRESSE",
+                                   "ZARN_SPOTIFY_API_ADRESSE",  "ZARN_GOOGLE_COMPTES_ADRESSE",
+                                   "ZARN_GOOGLE_JETON_ADRESSE", "ZARN_GOOGLE_API_ADRESSE",
+                                   "ZARN_NUAGE_ADRESSE",        VARIABLE_MAJ};
+  const std::string caractere = "refusé dans le nom d'hôte (lettres, chiffres, tirets et points seulement)";
+  const std::string etiquette_vide =
+      "nom d'hôte avec une étiquette vide (un point au début, à la fin ou deux de suite)";
+  struct Cas {
+    std::string adresse, raison;
+  };
+  const std::vector<Cas> cas{
+      {"https://good.example@evil.example", std::string(zarn::RAISON_IDENTIFIANTS)},
+      {"https://good.example!evil.example", "caractère « ! » " + caractere},
+      {"https://a$b.example", "caractère « $ » " + caractere},
+      {"https://a&b.example", "caractère « & » " + caractere},
+      {"https://a'b.example", "caractère « ' » " + caractere},
+      {"https://a(b).example", "caractère « ( » " + caractere},
+      {"https://a*b.example", "caractère « * » " + caractere},
+      {"https://a+b.example", "caractère « + » " + caractere},
+      {"https://a,b.example", "caractère « , » " + caractere},
+      {"https://a;b.example", "caractère « ; » " + caractere},
+      {"https://a=b.example", "caractère « = » " + caractere},
+      {"https://a_b.example", "caractère « _ » " + caractere},
+      {"https://" + std::string(64, 'a') + ".example", "nom d'hôte avec une étiquette de plus de 63 caractères"},
+      {"https://" + std::string(63, 'a') + "." + std::string(63, 'b') + "." + std::string(63, 'c') + "." +
+           std::string(62, 'd'),
+       "nom d'hôte de plus de 253 caractères"},
+      {"https://a..example", etiquette_vide},
+      {"https://.example", etiquette_vide},
+      {"https://-a.example", "nom d'hôte avec une étiquette qui commence ou finit par un tiret"},
+      {"https://xn--a.example",
+       "nom d'hôte avec une étiquette xn-- qui n'est la forme ASCII d'aucun nom international"},
+      // The same shapes written in another script.
+      {"https://-bücher.example", "nom d'hôte international invalide"},
+      {"https://bücher..example", "nom d'hôte international invalide"},
+      {"https://ü" + std::string(60, 'a') + ".example", "nom d'hôte international invalide"},
+  };
+  const auto lire = [](const char* variable) -> tl::expected<std::optional<std::string>, std::string> {
+    if (variable == std::string_view(VARIABLE_MAJ)) {
+      zarn::journal::Capture capture;
+      auto a = adresse_maj(zarn::lire_variable_stricte(VARIABLE_MAJ));
+      if (a) return *a;
+      // Its refusal carries the variable only: the reason is in the log line.
+      const std::string debut = std::string(VARIABLE_MAJ) + " refusée (";
+      for (const auto& e : capture.evenements()) {
+        const auto ligne = e.message;
+        if (ligne.starts_with(debut))
+          return tl::unexpected(ligne.substr(debut.size(), ligne.rfind(") : ") - debut.size()));
+      }
+      return tl::unexpected(std::string("(pas de ligne)"));
+    }
+    if (variable == std::string_view("ZARN_NUAGE_ADRESSE"))
+      return adresse_nuage(ReglagesCompte{}, zarn::lire_variable_stricte(variable));
+    return lire_adresse_service(variable);
+  };
+  for (const auto& c : cas)
+    for (const char* v : variables) {
+      SCOPED_TRACE(std::string(v) + "=" + c.adresse);
+      setenv(v, c.adresse.c_str(), 1);
+      const auto lue = lire(v);
+      unsetenv(v);
+      ASSERT_FALSE(lue.has_value()) << lue->value_or("(aucune)");
+      EXPECT_EQ(lue.error(), c.raison);
+    }
+}
+
 TEST(Config, AdressesGoogle) {
   const char* variables[] = {"ZARN_GOOGLE_COMPTES_ADRESSE", "ZARN_GOOGLE_JETON_ADRESSE", "ZARN_GOOGLE_API_ADRESSE"};
   using Cinq = std::array<std::string, 5>;

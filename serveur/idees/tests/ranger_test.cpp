@@ -132,7 +132,10 @@ TEST(Rangement, ToutOuRien) {
        },
        [](const C&) { return Erreur::refuse("Le nom de la fiche est vide."); }},
       {"la séance d'un autre manga", [](const C& k) { return liste({C::d(k.x, RESERVE)}); },
-       [](const C&) { return Erreur::refuse("Cette séance n'est pas ouverte pour ce manga."); }, true},
+       [](const C&) {
+         return Erreur::refuse(CODE_SEANCE_PAS_OUVERTE, "Cette séance n'est pas ouverte pour ce manga.");
+       },
+       true},
   };
   for (const auto& cas_ : cas) {
     SCOPED_TRACE(cas_.nom);
@@ -180,7 +183,8 @@ TEST(Rangement, ChaqueChoixEtLaFermeture) {
   EXPECT_NE(nouvelle.seance.id, k.s);
   EXPECT_TRUE(nouvelle.idees.empty());
   // A closed session cannot be filed again.
-  EXPECT_EQ(k.ranger(k.m, k.s, "[]").error(), Erreur::refuse("Cette séance n'est pas ouverte pour ce manga."));
+  EXPECT_EQ(k.ranger(k.m, k.s, "[]").error(),
+            Erreur::refuse(CODE_SEANCE_PAS_OUVERTE, "Cette séance n'est pas ouverte pour ce manga."));
 }
 
 TEST(Rangement, CarnetVideEtListeVide) {

@@ -86,12 +86,13 @@ TEST(ContexteResume, NomLongCoupeEtRefus) {
             "Fiche à résumer : " + std::string(199, 'N') +
                 "… (univers)\n\nSes idées, les plus anciennes d'abord :\n- Une idée\n");
   b.idee(b.m, "carnet", "carnet", b.rin);
-  EXPECT_EQ(b.refus_contexte(fiche_(b.rin)), Erreur::refuse("Cette fiche est encore vide : il n'y a rien à résumer."));
+  EXPECT_EQ(b.refus_contexte(fiche_(b.rin)),
+            Erreur::refuse(FICHE_VIDE, "Cette fiche est encore vide : il n'y a rien à résumer."));
   const auto autre = b.manga("Autre");
   EXPECT_EQ(b.refus_contexte(fiche_(b.fiche(autre, "Sien"))), Erreur::introuvable());
   const auto vide = b.arc(b.m, 1, {}, "Vide");
   EXPECT_EQ(b.refus_contexte(arc_(vide)),
-            Erreur::refuse("Cet arc n'a pas encore de chapitre : il n'y a rien à résumer."));
+            Erreur::refuse(ARC_SANS_CHAPITRE, "Cet arc n'a pas encore de chapitre : il n'y a rien à résumer."));
   EXPECT_EQ(b.refus_contexte(arc_(b.arc(autre, 1))), Erreur::introuvable());
   EXPECT_EQ(b.refus_contexte(arc_(vide), 999), Erreur::introuvable());
 }

@@ -132,11 +132,11 @@ TEST(RoutesIdees, SeanceFermeeOuEtrangere) {
   for (const char* route : {"idees", "pistes"})
     for (const char* base :
          {"/api/mangas/1/seance/2/", "/api/mangas/1/seance/1/", "/api/mangas/9/seance/1/", "/api/mangas/1/seance/99/"})
-      attendre_erreur(e.post(std::string(base) + route, R"({"texte":"x"})"), 422, "refuse",
+      attendre_erreur(e.post(std::string(base) + route, R"({"texte":"x"})"), 422, "seance_pas_ouverte",
                       "Cette séance n'est pas ouverte pour ce manga.");
-  attendre_erreur(e.post("/api/mangas/1/seance/2/rangement", "[]"), 422, "refuse",
+  attendre_erreur(e.post("/api/mangas/1/seance/2/rangement", "[]"), 422, "seance_pas_ouverte",
                   "Cette séance n'est pas ouverte pour ce manga.");
-  attendre_erreur(e.post("/api/mangas/9/seance/1/rangement", "[]"), 422, "refuse",
+  attendre_erreur(e.post("/api/mangas/9/seance/1/rangement", "[]"), 422, "seance_pas_ouverte",
                   "Cette séance n'est pas ouverte pour ce manga.");
 }
 

@@ -11,7 +11,7 @@ using test::BaseIdees;
 
 namespace {
 
-const Erreur PAS_OUVERTE = Erreur::refuse("Cette séance n'est pas ouverte pour ce manga.");
+const Erreur PAS_OUVERTE = Erreur::refuse(CODE_SEANCE_PAS_OUVERTE, "Cette séance n'est pas ouverte pour ce manga.");
 
 struct Seances : BaseIdees {
   std::int64_t m = manga("Essai");

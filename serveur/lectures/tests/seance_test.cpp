@@ -102,7 +102,7 @@ TEST(ContexteSeance, SeanceFermeeOuEtrangere) {
                       std::pair{std::int64_t{999}, b.seance_id}}) {
     const auto r = charger_contexte_seance(b.base, m, s);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), Erreur::refuse("Cette séance n'est pas ouverte pour ce manga."));
+    EXPECT_EQ(r.error(), Erreur::refuse(CODE_SEANCE_PAS_OUVERTE, "Cette séance n'est pas ouverte pour ce manga."));
   }
 }
 

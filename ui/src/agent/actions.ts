@@ -1,16 +1,33 @@
 // Reading the agent's actions for the panel: the result line of a tool, what a deletion asks,
 // and what a fresh reply changes in the interface (settings, the screen to open).
 import type { ActionAgent, FilAgent, RepliqueAgent } from '../api/agent';
+import { texte_fixe } from '../bible/textes_fixes';
+import type { LangueInterface } from '../langue';
+import { titre_ecran } from '../navigation';
+import type { Route } from '../routes';
 import { lire_lien, type ReglageAgent } from './liens';
 
 type T = (cle: string, valeurs?: Record<string, string | number>) => string;
 type Si = (cle: string) => string | undefined;
 
+// A screen of the project itself, not of one of its elements (a character, a chapter).
+const sans_element = (r: Route) => Object.keys(r).every((k) => k === 'nom' || k === 'm' || k === 'section');
+
+// Where a way to a screen leads, as its line says it: the screen's own title in the author's
+// language; the element's name when it leads to one element; the server's name otherwise.
+function destination(a: ActionAgent, t: T): string {
+  const l = lire_lien(a.lien);
+  if (l.genre !== 'ecran' || !sans_element(l.route)) return a.nom;
+  const titre = titre_ecran(l.route);
+  return titre === undefined ? a.nom : t(titre);
+}
+
 // "agent.outil.<tool>" when the dictionaries know the tool, "Action : {nom}" otherwise.
 export function ligne_resultat(a: ActionAgent, t: T, si: Si): string {
+  const nom = a.etat === 'navigation' ? destination(a, t) : a.nom;
   const cle = `agent.outil.${a.outil}`;
-  if (si(cle) !== undefined) return t(cle, { nom: a.nom });
-  return t(a.etat === 'navigation' ? 'agent.outil.aller' : 'ag.action', { nom: a.nom });
+  if (si(cle) !== undefined) return t(cle, { nom });
+  return t(a.etat === 'navigation' ? 'agent.outil.aller' : 'ag.action', { nom });
 }
 
 // "Supprimer {quoi} « {nom} » ?": for a proposal, `ou` holds the kind of element it removes.
@@ -63,3 +80,7 @@ export const derniere = (f: FilAgent): RepliqueAgent | undefined => f.repliques[
 export const BILAN_A_CONFIRMER = "⚠️ À confirmer : c'est une suppression.";
 export const reponse_a_jour = (r: RepliqueAgent): string =>
   r.reponse === BILAN_A_CONFIRMER && !r.actions.some((a) => a.etat === 'a_confirmer') ? '' : r.reponse;
+
+// The answer as the author reads and hears it: a fixed text of the agent (no model answered) in
+// the author's language.
+export const reponse_dite = (r: RepliqueAgent, l: LangueInterface): string => texte_fixe(reponse_a_jour(r), r.reponse_cle, l);

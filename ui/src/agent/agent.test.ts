@@ -1,13 +1,13 @@
 import { createRoot } from 'solid-js';
 import { render } from 'solid-js/web';
 import { describe, expect, it } from 'vitest';
-import type { ActionAgent, FilAgent } from '../api/agent';
+import type { ActionAgent, FilAgent, RepliqueAgent } from '../api/agent';
 import type { Monde, PageNiveau } from '../api/histoire';
 import type { Cartographie } from '../api/personnages';
 import type { CommandeAgent, ParamCommande } from '../commandes/suggestion';
 import { decrire_ecran } from '../coquille/lieu';
 import { traduire, traduire_si } from '../traduction';
-import { a_change, ligne_resultat, question_suppression, reglages_nouveaux } from './actions';
+import { a_change, BILAN_A_CONFIRMER, ligne_resultat, question_suppression, reglages_nouveaux, reponse_dite } from './actions';
 import { libelle_commande, libelle_param, preparer_lancement } from './commande';
 import { morceaux_gras, type Morceau } from './gras';
 import { lire_lien, type LienAction } from './liens';
@@ -88,6 +88,25 @@ describe('action lines', () => {
     expect(ligne_resultat(action(a), t, si)).toBe(attendu);
   });
 
+  // A way to a screen says the screen's title in the author's language, never its internal name;
+  // a way to one element keeps the element's name.
+  const t_en = (cle: string, v?: Record<string, string | number>) => traduire(cle, v, 'en');
+  const si_en = (cle: string) => traduire_si(cle, 'en');
+  it.each<[string, Partial<ActionAgent>, string]>([
+    ['by hand, to a screen', { outil: 'faire_a_la_main', nom: 'univers', lien: '#/m/1/univers' }, 'Taking you to World'],
+    ['by hand, to the project sheet', { outil: 'faire_a_la_main', nom: 'projet', lien: '#/m/1/profil' }, 'Taking you to Project sheet'],
+    ['the way tool, to a screen', { outil: 'aller', nom: 'Univers › Carte', lien: '#/m/1/univers/carte' }, 'Taking you to Map'],
+    ['the way tool, to an element', { outil: 'aller', nom: 'Rin', lien: '#/m/1/personnages/5' }, 'Taking you to Rin'],
+    [
+      'a setting',
+      { outil: 'reglage_theme_sombre', nom: 'Passer au thème sombre', lien: 'reglage:theme=sombre' },
+      'Taking you to Passer au thème sombre',
+    ],
+    ['no link', { outil: 'faire_a_la_main', nom: 'univers', lien: null }, 'Taking you to univers'],
+  ])('a navigation in English: %s', (_cas, a, attendu) => {
+    expect(ligne_resultat(action({ etat: 'navigation', ...a }), t_en, si_en)).toBe(attendu);
+  });
+
   it.each<[string | null, string]>([
     ['chapitre', 'Supprimer le chapitre « Le duel » ?'],
     ['inconnu', "Supprimer l'élément « Le duel » ?"],
@@ -103,6 +122,7 @@ describe('action lines', () => {
         demande: '',
         ecran: '',
         reponse: '',
+        reponse_cle: null,
         question: null,
         cree_le: '',
         choix: [],
@@ -115,6 +135,20 @@ describe('action lines', () => {
     aller: null,
   });
   const etats = (e: ActionAgent['etat'][]) => fil(e.map((etat) => ({ etat })));
+
+  // The agent's fixed answers (no model answered) are said in the author's language, as read and
+  // as heard; its other answers as written.
+  it.each<[string, string, RepliqueAgent['reponse_cle'], ActionAgent['etat'][], string]>([
+    ['no model', 'Aucune IA…', { cle: 'aide.sans_modele', valeur: '' }, ['navigation'], '🔌 No AI is connected'],
+    ['the quota', 'Le quota…', { cle: 'aide.quota', valeur: '' }, ['navigation'], "⏳ Today's free AI quota is used up"],
+    ['no answer', "L'IA…", { cle: 'aide.sans_reponse', valeur: '' }, ['navigation'], "⚠️ The AI didn't answer"],
+    ["the model's words", 'Voilà **le chapitre**.', null, ['fait'], 'Voilà **le chapitre**.'],
+    ['a deletion decided', BILAN_A_CONFIRMER, null, ['fait'], ''],
+  ])('an answer in English: %s', (_cas, reponse, reponse_cle, e, debut) => {
+    const r = { ...etats(e).repliques[0], reponse, reponse_cle };
+    expect(reponse_dite(r, 'en').startsWith(debut)).toBe(true);
+    expect(reponse_dite(r, 'en') === '').toBe(debut === '');
+  });
 
   it('sees a change only in actions done or undone since the last thread', () => {
     expect(a_change(etats(['fait']), etats(['fait']))).toBe(false);

@@ -78,7 +78,7 @@ export function Coin(props: { ouvert: Accessor<Panneau | null>; ouvrir: (p: Pann
 
   return (
     <>
-      <div ref={flottant} class="coin" role="toolbar" aria-label={z.t('ag.coin')}>
+      <div ref={(e) => flottant(e, 'coin')} class="coin" role="toolbar" aria-label={z.t('ag.coin')}>
         <Show when={projet()}>{bouton('palette', 'pal.bouton')}</Show>
         {bouton('aide', 'aide.bouton')}
         <Show when={projet()}>{bouton('agent', 'ag.bouton')}</Show>

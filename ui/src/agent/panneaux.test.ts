@@ -28,6 +28,7 @@ const replique = (id: number, o: Record<string, unknown> = {}) => ({
   demande: 'crée un chapitre',
   ecran: '#/m/1/personnages',
   reponse: 'C’est fait.',
+  reponse_cle: null,
   question: null,
   actions: [],
   cree_le: '2026-01-01 10:00:00',

@@ -1,7 +1,7 @@
 import { For, Show } from 'solid-js';
 import type { ActionAgent, ChoixAgent, RepliqueAgent } from '../api/agent';
 import { utiliser_zarn } from '../contexte';
-import { annulables, reponse_a_jour } from './actions';
+import { annulables, reponse_dite } from './actions';
 import { LigneAction, type GestesAction } from './ligne_action';
 import { TexteGras } from './texte_gras';
 
@@ -21,9 +21,9 @@ export function Replique(props: { replique: RepliqueAgent; gestes: GestesRepliqu
     <li class="replique">
       <p class="bulle-auteur">{r().demande}</p>
       <div class="bulle-agent">
-        <Show when={reponse_a_jour(r()).trim() !== ''}>
+        <Show when={reponse_dite(r(), z.langue()).trim() !== ''}>
           <p class="bulle-agent-texte">
-            <TexteGras texte={reponse_a_jour(r())} />
+            <TexteGras texte={reponse_dite(r(), z.langue())} />
           </p>
         </Show>
         <Show when={r().question}>

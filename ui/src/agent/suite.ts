@@ -6,7 +6,7 @@ import type { Zarn } from '../contexte';
 import { rafraichir_ecran } from '../coquille/rafraichir';
 import { annoncer_reponse_agent } from '../ponts';
 import { meme_route } from '../routes';
-import { a_change, nouvelle_replique, reglages_nouveaux } from './actions';
+import { a_change, nouvelle_replique, reglages_nouveaux, reponse_dite } from './actions';
 import { lire_lien, type ReglageAgent } from './liens';
 
 export function appliquer_reglage(z: Zarn, r: ReglageAgent): void {
@@ -18,7 +18,8 @@ export function appliquer_reglage(z: Zarn, r: ReglageAgent): void {
 export function suivre_reponse(z: Zarn, avant: FilAgent | null, apres: FilAgent): void {
   for (const reglage of reglages_nouveaux(avant, apres)) appliquer_reglage(z, reglage);
   const r = nouvelle_replique(avant, apres);
-  if (r && r.reponse.trim() !== '') annoncer_reponse_agent(r.reponse);
+  const dite = r ? reponse_dite(r, z.langue()) : '';
+  if (dite.trim() !== '') annoncer_reponse_agent(dite);
   const aller = lire_lien(apres.aller);
   if (aller.genre === 'ecran' && !meme_route(aller.route, z.route())) z.aller(aller.route);
   else if (a_change(avant, apres)) rafraichir_ecran();

@@ -3,6 +3,7 @@
 // requests take an abort signal: the author may stop a request that takes too long.
 import type { Id } from '../routes';
 import { client } from './client';
+import { cle_texte } from './textes_fixes';
 import { booleen, entier, id, liste, nul_ou, objet, parmi, quelconque, texte, type Type } from './verif';
 
 export const ETATS_ACTION = ['fait', 'annule', 'refuse', 'propose', 'navigation', 'a_confirmer', 'info'] as const;
@@ -27,6 +28,7 @@ const replique = objet({
   demande: texte,
   ecran: texte,
   reponse: texte,
+  reponse_cle: nul_ou(cle_texte),
   question: nul_ou(texte),
   actions: liste(action_agent),
   cree_le: texte,

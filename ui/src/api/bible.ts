@@ -4,6 +4,7 @@
 import type { Id } from '../routes';
 import { client, requete } from './client';
 import { enumeration } from './enumerations';
+import { cle_texte } from './textes_fixes';
 import { ECHEC, entier, id, liste, nul_ou, objet, parmi, texte, type Type, type Verif } from './verif';
 
 export const CLASSES_FAIT = enumeration('classe_fait');
@@ -24,11 +25,6 @@ export type Fait = Type<typeof fait>;
 
 const bible = objet({ faits: liste(fait), proposes: liste(fait) });
 export type Bible = Type<typeof bible>;
-
-// A fixed French text that a reading kept, recognised by the server: its key, and what its one
-// slot holds (a number, names; empty without one).
-const cle_texte = objet({ cle: texte, valeur: texte });
-export type CleTexte = Type<typeof cle_texte>;
 
 const relecture = objet({ texte, proposes: entier, texte_cle: nul_ou(cle_texte) });
 export type Relecture = Type<typeof relecture>;

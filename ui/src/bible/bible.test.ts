@@ -1,6 +1,7 @@
 import { createRoot, createSignal } from 'solid-js';
 import { describe, expect, it } from 'vitest';
-import type { CleTexte, Discussion, Fait } from '../api/bible';
+import type { Discussion, Fait } from '../api/bible';
+import type { CleTexte } from '../api/textes_fixes';
 import { avec_ecriture, decrire_ecran, lieu } from '../coquille/lieu';
 import { joindre_page } from './ecran_discussions';
 import { cle_origine } from './fait';

@@ -2,7 +2,8 @@
 // facts shelf by shelf, the author's own additions and the agent's review. Every write answers
 // the whole bible, which replaces the one shown.
 import { createSignal, createUniqueId, For, Show } from 'solid-js';
-import { CLASSES_FAIT, lire_bible, relire_bible, type Bible, type ClasseFait, type CleTexte, type Fait } from '../api/bible';
+import { CLASSES_FAIT, lire_bible, relire_bible, type Bible, type ClasseFait, type Fait } from '../api/bible';
+import type { CleTexte } from '../api/textes_fixes';
 import type { Reponse } from '../api/client';
 import { utiliser_zarn } from '../contexte';
 import { avec_ecriture, decrire_ecran } from '../coquille/lieu';

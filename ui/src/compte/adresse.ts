@@ -2,8 +2,9 @@
 // https and a URI as RFC 3986 writes it (a character outside ASCII standing for its
 // percent-encoded bytes), with a host (a name, an IPv4 address or an IPv6 literal) and no user,
 // query or fragment; or http to this computer only (127.0.0.1, localhost or [::1]). A host name
-// holds no percent escape; one written with characters outside ASCII must have an ASCII form
-// (IDNA, as the browser reads it) made of letters, digits and hyphens. No blank or control
+// holds no percent escape; it is read by one rule in its ASCII form (for one written with
+// characters outside ASCII, its IDNA form as the browser reads it): labels of letters, digits and
+// hyphens, with the lengths and the "xn--" form checked (nom_ascii_valide). No blank or control
 // character anywhere; a port, if any, from 1 to 65535. Both sides run
 // types/tests/adresses_nuage.json.
 const BLANCS = /\p{White_Space}/u;
@@ -39,16 +40,36 @@ function ipv6_valide(texte: string): boolean {
   return moities.length === 2 ? n <= 7 : n === 8;
 }
 
-// An internationalised name's ASCII form, label by label: 1 to 63 letters, digits and hyphens,
-// no hyphen at either end.
+// The one rule on a host name in ASCII form, whatever script it was written in: at most 253
+// characters, labels of 1 to 63 letters, digits and hyphens, no hyphen at either end, and an
+// "xn--" label only when it is the ASCII form of an internationalised one (the browser's reader
+// refuses one that is not).
+function nom_ascii_valide(ascii: string): boolean {
+  if (ascii.length > 253) return false;
+  return ascii.split('.').every((e) => {
+    if (!/^[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?$/.test(e)) return false;
+    if (!/^xn--/i.test(e)) return true;
+    try {
+      return new URL(`https://${e}/`).hostname === e.toLowerCase();
+    } catch {
+      return false;
+    }
+  });
+}
+
+// An internationalised name's ASCII form (IDNA, as the browser reads it), read by the same rule.
+// IDNA also refuses, in such a name, a label with a hyphen at either end or two in third and
+// fourth place, which the browser's reader lets through: the server's refuses them.
 function nom_international_valide(hote: string): boolean {
+  const etiquettes = hote.normalize('NFKC').split(/[.\u3002]/u);
+  if (etiquettes.some((e) => e.startsWith('-') || e.endsWith('-') || e.slice(2, 4) === '--')) return false;
   let ascii: string;
   try {
     ascii = new URL(`https://${hote}/`).hostname;
   } catch {
     return false;
   }
-  return ascii.length <= 253 && ascii.split('.').every((e) => /^[a-z0-9](?:[a-z0-9-]{0,61}[a-z0-9])?$/i.test(e));
+  return nom_ascii_valide(ascii);
 }
 
 export function adresse_nuage_valide(a: string): boolean {
@@ -59,7 +80,10 @@ export function adresse_nuage_valide(a: string): boolean {
     if (!lue) return false;
     const [, hote, port] = lue;
     if (hote.startsWith('[') && !ipv6_valide(hote.slice(1, -1))) return false;
-    if (new RegExp(HORS_ASCII, 'u').test(hote) && !nom_international_valide(hote)) return false;
+    if (!hote.startsWith('[')) {
+      const international = new RegExp(HORS_ASCII, 'u').test(hote);
+      if (!(international ? nom_international_valide(hote) : nom_ascii_valide(hote))) return false;
+    }
     return port === undefined || port_valide(port);
   }
   if (!a.startsWith(HTTP)) return false;

@@ -29,7 +29,19 @@ describe('a focused control kept clear of the band', () => {
     // Taller than the part of the view above the band: its top goes to the view's top.
     ['taller than the free part, its top shown', [300, 1100], 300],
     ['taller, its top already above the view', [-50, 1100], 0],
+    ['taller, its top above the view and its end above the band', [-400, 500], 0],
   ])('%s', (_nom, [haut, bas], attendu) => {
     expect(pas_pour_degager(haut, bas, 700)).toBe(attendu);
+  });
+
+  // From the keyboard, a tall control always shows its top at the view's top; others as above.
+  it.each<[string, [number, number], number]>([
+    ['its lower part in the band', [650, 720], 20],
+    ['above the band', [100, 200], 0],
+    ['taller, its top in the view', [300, 1100], 300],
+    ['taller, its top above the view (the browser centred it)', [-300, 606], -300],
+    ['taller, its top at the view top', [0, 1100], 0],
+  ])('from the keyboard: %s', (_nom, [haut, bas], attendu) => {
+    expect(pas_pour_degager(haut, bas, 700, true)).toBe(attendu);
   });
 });

@@ -11,8 +11,10 @@ import { onCleanup } from 'solid-js';
 export const ATTRIBUT_FLOTTANT = 'data-flottant';
 
 const flottants = new Set<HTMLElement>();
+// The floating parts that others are stacked on, by name.
+const nommes = new Map<HTMLElement, string>();
 let suivi: ResizeObserver | undefined;
-let mesure = '';
+const mesures = new Map<string, string>();
 
 // The height from the view's bottom to the top of the highest floating part. One that reaches the
 // view's top (the agent's side panel on a wide screen) stands beside the page, not below it.
@@ -22,18 +24,34 @@ export function hauteur_flottants(boites: Iterable<DOMRect>, hauteur_vue: number
   return Math.ceil(haut);
 }
 
+function poser(propriete: string, valeur: string): boolean {
+  if (mesures.get(propriete) === valeur) return false;
+  mesures.set(propriete, valeur);
+  document.documentElement.style.setProperty(propriete, valeur);
+  return true;
+}
+
+// The band, and the height from the view's bottom to the top of each named part (`--haut-<name>`),
+// on which a part above it sits (the music pill on the corner, the embedded player on the pill):
+// grown with the text size, they stack instead of covering each other. A part moved by a height
+// just set is measured again at once, until nothing moves.
 function mesurer(): void {
-  const boites = [...flottants].filter((e) => e.isConnected).map((e) => e.getBoundingClientRect());
-  const valeur = `${hauteur_flottants(boites, innerHeight)}px`;
-  if (valeur === mesure) return;
-  mesure = valeur;
-  document.documentElement.style.setProperty('--flottants-haut', valeur);
+  for (let tour = 0; tour < 4; tour++) {
+    let change = false;
+    for (const [e, nom] of nommes)
+      if (e.isConnected) change = poser(`--haut-${nom}`, `${hauteur_flottants([e.getBoundingClientRect()], innerHeight)}px`) || change;
+    const boites = [...flottants].filter((e) => e.isConnected).map((e) => e.getBoundingClientRect());
+    change = poser('--flottants-haut', `${hauteur_flottants(boites, innerHeight)}px`) || change;
+    if (!change) return;
+  }
 }
 
 // The ref of a part that floats at the bottom of the view: the band follows it while it is there.
-export function flottant(e: HTMLElement): void {
+// A part named is measured on its own too, for what is stacked on it.
+export function flottant(e: HTMLElement, nom?: string): void {
   e.setAttribute(ATTRIBUT_FLOTTANT, '');
   flottants.add(e);
+  if (nom) nommes.set(e, nom);
   // Observing measures once it is laid out; a change of its size measures again. Without the
   // observer (a DOM made for tests), it is measured once it is in the page.
   if (typeof ResizeObserver === 'function') {
@@ -42,6 +60,10 @@ export function flottant(e: HTMLElement): void {
   } else queueMicrotask(mesurer);
   onCleanup(() => {
     flottants.delete(e);
+    if (nom && nommes.delete(e)) {
+      mesures.delete(`--haut-${nom}`);
+      document.documentElement.style.removeProperty(`--haut-${nom}`);
+    }
     suivi?.unobserve(e);
     queueMicrotask(mesurer);
   });
@@ -80,10 +102,12 @@ function en_largeur(c: Element): void {
 }
 
 // How far the page must scroll for a control's box to end above the band: a control taller than
-// the part of the view above it shows its top at the view's top instead. Never down past its top.
-export function pas_pour_degager(haut: number, bas: number, fond: number): number {
-  if (bas <= fond) return 0;
-  return bas - haut <= fond ? bas - fond : Math.max(0, haut);
+// the part of the view above it shows its top at the view's top instead, never down past its top.
+// Reached from the keyboard, a tall control whose top the browser left above the view (it centres
+// what it brings) is brought down to show it; under a press, what was just pressed stays put.
+export function pas_pour_degager(haut: number, bas: number, fond: number, au_clavier = false): number {
+  if (bas - haut > fond) return au_clavier ? haut : Math.max(0, Math.min(haut, bas - fond));
+  return bas <= fond ? 0 : bas - fond;
 }
 
 export function garder_en_vue(c: Element, par_appui: boolean): void {
@@ -91,8 +115,8 @@ export function garder_en_vue(c: Element, par_appui: boolean): void {
   en_largeur(c);
   const r = c.getBoundingClientRect();
   if (r.width === 0 && r.height === 0) return;
-  const pas = pas_pour_degager(r.top, r.bottom, innerHeight - reserve());
-  if (pas > 0) (document.scrollingElement ?? document.documentElement).scrollBy({ top: pas, behavior: 'instant' });
+  const pas = pas_pour_degager(r.top, r.bottom, innerHeight - reserve(), !par_appui);
+  if (pas !== 0) (document.scrollingElement ?? document.documentElement).scrollBy({ top: pas, behavior: 'instant' });
 }
 
 // Once for the page: the band follows the view's size, and every focus is watched. The focus a

@@ -6,7 +6,7 @@ import { lire_monde, placer_idee, type Monde, type Niveau, type Place } from '..
 import { utiliser_zarn } from '../contexte';
 import { montrer_ouvert } from '../coquille/montrer';
 import { Refus } from '../coquille/refus';
-import type { Id } from '../routes';
+import { ecrire_route, type Id } from '../routes';
 import { choix_places, est_vide, libelle_place } from './carte';
 import type { PlacesPartagees } from './places';
 
@@ -158,7 +158,15 @@ export function Placement(props: {
         <Suspense fallback={<p class="ecran-attente">{z.t('commun.chargement')}</p>}>
           <Show when={props.monde()} fallback={<p class="ecran-attente">{z.t('commun.chargement')}</p>}>
             {(m) => (
-              <Show when={!est_vide(m())} fallback={<p class="detail">{z.t('place.frise_vide')}</p>}>
+              <Show
+                when={!est_vide(m())}
+                fallback={
+                  // The way to where a part, an arc or a chapter is made.
+                  <p class="detail">
+                    {z.t('place.frise_vide')} <a href={ecrire_route({ nom: 'Plan', m: props.m })}>{z.t('plan.titre')}</a>
+                  </p>
+                }
+              >
                 <form
                   ref={montrer_ouvert}
                   class="hi-placement-form"

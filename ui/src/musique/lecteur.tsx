@@ -20,6 +20,20 @@ import { message_musique } from './spotify';
 // The page keeps the view's bottom up to it free (its note may take several lines).
 function LecteurIntegre(props: { adresse: string }) {
   const z = utiliser_zarn();
+  // Squeezed (a large text on a small view), the note scrolls and takes the focus, so that the
+  // keyboard scrolls it as well; left less than a line, it folds away (its text stays for screen
+  // readers).
+  const suivre_note = (note: HTMLParagraphElement) => {
+    if (typeof ResizeObserver !== 'function') return;
+    const suivi = new ResizeObserver(() => {
+      const plie = note.clientHeight < parseFloat(getComputedStyle(note).lineHeight);
+      note.toggleAttribute('data-plie', plie);
+      if (!plie && note.scrollHeight > note.clientHeight) note.tabIndex = 0;
+      else note.removeAttribute('tabindex');
+    });
+    suivi.observe(note);
+    onCleanup(() => suivi.disconnect());
+  };
   return (
     <div ref={flottant} class="musique-integre">
       <iframe
@@ -33,7 +47,9 @@ function LecteurIntegre(props: { adresse: string }) {
         allow="autoplay; clipboard-write; encrypted-media; fullscreen; picture-in-picture"
         referrerpolicy="strict-origin-when-cross-origin"
       />
-      <p class="aide">{z.t('musique.lien.extraits')}</p>
+      <p ref={suivre_note} class="aide">
+        {z.t('musique.lien.extraits')}
+      </p>
     </div>
   );
 }
@@ -156,7 +172,7 @@ export function MiniLecteur() {
         <button
           ref={(b) => {
             pastille = b;
-            flottant(b);
+            flottant(b, 'pastille');
           }}
           type="button"
           class="mini-lecteur-pastille"
