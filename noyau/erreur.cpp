@@ -23,6 +23,9 @@ constexpr std::string_view MSG_DISQUE_PLEIN =
 constexpr std::string_view MSG_RECENT =
     "Ce fichier .zarn vient d'une version plus récente de Zarn. Mets Zarn à jour pour l'ouvrir.";
 constexpr std::string_view MSG_ABIME = "Ce fichier .zarn est abîmé ou n'en est pas un. Rien n'a été changé.";
+constexpr std::string_view MSG_CHANGE_AILLEURS =
+    "Ceci a changé ailleurs (un autre onglet ou un autre appareil) depuis que tu l'as ouvert : rien n'a été "
+    "remplacé.";
 constexpr std::string_view MSG_NON_DESSINEE =
     "Zarn n'a pas pu dessiner cette image SVG dans le temps et la mémoire qu'il accorde à un dessin.";
 constexpr std::string_view MSG_DESSIN_INTERROMPU =
@@ -46,6 +49,7 @@ std::string_view nom_variante(Erreur::Genre g) {
     case Erreur::Genre::Fichier: return "Fichier";
     case Erreur::Genre::NonDessinee: return "NonDessinee";
     case Erreur::Genre::DessinInterrompu: return "DessinInterrompu";
+    case Erreur::Genre::ChangeAilleurs: return "ChangeAilleurs";
   }
   return "Interne";
 }
@@ -71,6 +75,7 @@ MessageErreur message_erreur(const Erreur& e) {
     case G::Fichier: return {422, e.code_fichier, std::string(e.code_fichier == ZARN_RECENT ? MSG_RECENT : MSG_ABIME)};
     case G::NonDessinee: return {422, "image_non_dessinee", std::string(MSG_NON_DESSINEE)};
     case G::DessinInterrompu: return {503, "dessin_interrompu", std::string(MSG_DESSIN_INTERROMPU)};
+    case G::ChangeAilleurs: return {409, CODE_CHANGE_AILLEURS, std::string(MSG_CHANGE_AILLEURS)};
   }
   return {500, "interne", std::string(MSG_INTERNE)};
 }
@@ -90,6 +95,7 @@ std::string affichage_erreur(const Erreur& e) {
     case G::Fichier: return "fichier .zarn : " + std::string(e.code_fichier);
     case G::NonDessinee: return "image SVG non dessinée dans ses bornes";
     case G::DessinInterrompu: return "dessin interrompu : " + e.texte;
+    case G::ChangeAilleurs: return "changé ailleurs depuis la version lue";
   }
   return "interne";
 }
@@ -101,7 +107,8 @@ std::string debug_erreur(const Erreur& e) {
     case G::Introuvable:
     case G::QuotaAtteint:
     case G::CleAgent:
-    case G::NonDessinee: return nom;
+    case G::NonDessinee:
+    case G::ChangeAilleurs: return nom;
     case G::Base: return nom + "(SqliteFailure(" + std::to_string(e.code_sql) + ", " + texte_json(e.texte) + "))";
     case G::Fichier: return nom + "(" + texte_json(e.code_fichier) + ")";
     case G::Refuse:

@@ -48,6 +48,7 @@ struct Erreur {
     Fichier,
     NonDessinee,       // a picture the bounded renderer could not draw
     DessinInterrompu,  // a drawing that did not end this time, for a cause other than the picture
+    ChangeAilleurs,    // a write over a version of the record that is no longer the stored one
   };
 
   Genre genre = Genre::Interne;
@@ -83,12 +84,16 @@ struct Erreur {
   static Erreur non_dessinee() { return {Genre::NonDessinee, {}, 0, {}}; }
   // Technical detail (the log's) in `texte`: never in the reply.
   static Erreur dessin_interrompu(std::string detail) { return {Genre::DessinInterrompu, std::move(detail), 0, {}}; }
+  // The record changed elsewhere (another tab, another device's sync, the agent) since the version
+  // the write names was read: nothing was written.
+  static Erreur change_ailleurs() { return {Genre::ChangeAilleurs, {}, 0, {}}; }
 
   bool operator==(const Erreur&) const = default;
 };
 
 inline constexpr std::string_view ZARN_ABIME = "zarn_abime";
 inline constexpr std::string_view ZARN_RECENT = "zarn_recent";
+inline constexpr std::string_view CODE_CHANGE_AILLEURS = "change_ailleurs";
 
 template <class T>
 using Resultat = tl::expected<T, Erreur>;

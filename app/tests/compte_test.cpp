@@ -316,9 +316,10 @@ TEST(CompteBoutEnBout, HorlogeMaximaleNeFigeRien) {
   }
   ASSERT_FALSE(uuid.empty());
   const std::string pirate = "cccccccccccccccc";
+  // Over the sheet as this device reads it now, as the project screen saves it.
   const auto renommer = [](const ZarnCompte& z, const std::string& titre) {
-    z.json_de("POST", "/api/mangas/" + std::to_string(z.premier_manga()) + "/profil",
-              json::ecrire(Json{{"titre", titre}}));
+    const std::string profil = "/api/mangas/" + std::to_string(z.premier_manga()) + "/profil";
+    z.json_de("POST", profil, json::ecrire(Json{{"titre", titre}, {"version", z.json_de("GET", profil)["version"]}}));
   };
   // The largest clock of all, and one within the day's window whose counter is at its largest.
   const auto dans_23_h = std::chrono::duration_cast<std::chrono::milliseconds>(

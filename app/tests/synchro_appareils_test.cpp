@@ -131,8 +131,13 @@ struct Appareil : ZarnGoogle {
     for (int i = 0; i < nombre; ++i) fiche(prefixe + " " + std::to_string(i));
   }
   void coeur(std::int64_t fiche, const std::string& role, const std::string& desir) const {
+    // Over the heart as this device shows it now, as the screen sends it.
+    Json version;
+    const Json page = json_de("GET", chemin("/atelier"));
+    for (const auto& k : page["coeurs"])
+      if (k["fiche_id"] == fiche) version = k["version"];
     json_de("POST", chemin("/atelier/page/coeurs/" + std::to_string(fiche) + "?jour=2026-12-15"),
-            json::ecrire(Json{{"role", role}, {"desir", desir}}));
+            json::ecrire(Json{{"role", role}, {"desir", desir}, {"version", version}}));
   }
   std::int64_t scene(const std::string& titre) const {
     return json_de("POST", chemin("/scenes"), json::ecrire(Json{{"titre", titre}}))["id"];
@@ -153,8 +158,9 @@ struct Appareil : ZarnGoogle {
     const std::string cible = chemin("/scenes/" + std::to_string(scene_nommee(titre)));
     const Json lue = json_de("GET", cible);
     Json corps = Json::object();
-    for (const char* cle : {"id", "chapitre_id", "rang", "titre", "but", "conflit", "changement", "parcours",
-                            "opposant", "plan", "retournement", "trame", "charge", "texte", "objectif_mots", "mots"})
+    for (const char* cle :
+         {"id", "chapitre_id", "rang", "titre", "but", "conflit", "changement", "parcours", "opposant", "plan",
+          "retournement", "trame", "charge", "texte", "objectif_mots", "mots", "version_plan"})
       if (lue.contains(cle)) corps[cle] = lue[cle];
     corps["titre"] = nouveau;
     json_de("POST", cible, json::ecrire(corps));

@@ -1,9 +1,10 @@
 // The replies of the project's screens on a small long story, through the real server, held to
 // digests taken once: a read made narrower or a reply written another way must answer the same
-// bytes. The story is built by the long-story fixture with every count cut down; the times it
-// stamps are set to one value, and a time a write stamps is masked in the reply. The no-break
-// spaces of French punctuation are read as ordinary ones: the digests hold what the replies say,
-// not which blank a sign was given.
+// bytes (replies that gained their records' versions, types/version_lue.hpp, were checked to
+// differ by those keys alone before their digests were taken again). The story is built by the long-story fixture with
+// every count cut down; the times it stamps are set to one value, and a time a write stamps is masked in the reply. The
+// no-break spaces of French punctuation are read as ordinary ones: the digests hold what the replies say, not which
+// blank a sign was given.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -17,6 +18,7 @@
 #include "noyau/empreinte.hpp"
 #include "serveur/fonctionnalites.hpp"
 #include "serveur/http/tests/test_commun.hpp"
+#include "types/json.hpp"
 
 namespace zarn {
 namespace {
@@ -118,14 +120,17 @@ TEST(ReponsesIdentiques, LesRepliesDesEcransNeChangentPasDUnOctet) {
   test::ServeurEssai serveur(routeur_api(etat));
   const std::string m = "/api/mangas/" + std::to_string(ids.manga);
   const auto n = [](std::int64_t id) { return std::to_string(id); };
+  // The workshop's settings go back with the version the page gave them, as the screen sends them.
+  const auto reglage_lu =
+      json::lire(serveur.envoyer(serveur.requete("GET", m + "/atelier")).corps).value()["reglage"]["version"];
   const std::vector<Appel> appels = {
       {"apercu", "GET", m, "", "8d33fb6e7d697e5b971b7125b375193a4491942135af89198b6a4b161d753b0e"},
-      {"profil", "GET", m + "/profil", "", "1cc9991b74fc78e78033618bda3f1eb1fe213c3a4fc450b12cc0280c51f4e876"},
+      {"profil", "GET", m + "/profil", "", "68df387b01abdc7703e61101ab48ab2ce8cbca67431e63ab6f1451e863ec7688"},
       {"bord", "GET", m + "/bord", "", "56e3a29985d8d9231d22e0d710c1bd3e3480c734ffbcdb737a925de4d9f0ff73"},
       {"personnages", "GET", m + "/personnages", "",
-       "7dbbd04e0651bdf3121fc029beb6e699c1ab3668d9ff435b0710c31a522ada3a"},
+       "770789a93b50858b0351e5b85f463d83beef397a023fc8ca9604f0163b80c702"},
       {"personnage", "GET", m + "/personnages/" + n(ids.personnage), "",
-       "c07d29e2715ff11085af23d82fd0ec3e690317b800dc1ce09c17b23a026f17df"},
+       "e0b8f760ae4814ae30c35742247ede1e3d99e0bae573389a058e8612b685e30d"},
       {"fiches", "GET", m + "/fiches", "", "7f073a93b7cf81b9d141df9210aee88a7d879b6b160fee89b870ee598767fc08"},
       {"fiche", "GET", m + "/fiches/" + n(ids.fiche), "",
        "44dc75a7208e0b6c5951f282c88b49f25cfab58ff659333acb93519f54b1ee9e"},
@@ -145,19 +150,19 @@ TEST(ReponsesIdentiques, LesRepliesDesEcransNeChangentPasDUnOctet) {
       {"histoire", "GET", m + "/histoire", "", "aa8e5586ed203926ae0eaa5fc15fa30ae67319a1d0fe93f983870d11e8ee5b0c"},
       {"monde", "GET", m + "/monde", "", "f4aff86f57451adc1eeee7b8ddb17284ac592603045058102503403b9a474a43"},
       {"niveau chapitre", "GET", m + "/niveau/chapitre/" + n(ids.chapitre), "",
-       "3c5a93c72fe11584d636e13ff499fd0ed40cfbb8c44df91218f2e66577c93253"},
+       "e180aae395af39b215ab334d0248f051e74b3ece5915acfadaa6e369c1e616d7"},
       {"niveau arc", "GET", m + "/niveau/arc/" + n(ids.arc), "",
-       "f91b6d97718312d555cc8bd92bf694644d22fac6e56714bc629ea6a4aa93723f"},
+       "566f3e4c1c0aeee7539fe39f0da4365f55be2946ce2f0b73ecb85a9dc8e3e5c7"},
       {"niveau partie", "GET", m + "/niveau/partie/" + n(ids.partie), "",
-       "c1438bab7e78b948ccacb7e31f6a5696711966b9243d44bf3913fbb667446a1e"},
+       "1e59c2939c5a6fba7b904ee7702a6e621f532c0668321835f43434bb94c85bf2"},
       {"campagne", "GET", m + "/campagne?jour=2025-06-01", "",
        "40083bb6296d04bd9b5bc318a265aabd0651c3a622b508e2696fb58f4d92cc48"},
-      {"scenes", "GET", m + "/scenes", "", "ca12855312f1c1fcbffc2d860b0f8f3b9a4d70254b141e3de167c4674318b587"},
-      {"atelier", "GET", m + "/atelier", "", "039240a3e2b9de2da535672b8dbd952fa900f0e8535fcb071138bb282df114d1"},
+      {"scenes", "GET", m + "/scenes", "", "a5122fc377df7ea11d900798dd96198fef50a01297215ba0c20ecaa525b238e2"},
+      {"atelier", "GET", m + "/atelier", "", "7cf7f41db7c12af5abb200d570845daf58dd8712904666c4ef9842baa3d80111"},
       {"atelier tovik", "GET", m + "/atelier/tovik", "",
-       "f3827b78a5387b1a15d61f7532879157afc4e140ca9a78354679dabb2e0a8fb7"},
-      {"univers", "GET", m + "/univers", "", "fecae2920172cbe3370b882f760ad0831939193439e8b536ed714f6631f18954"},
-      {"pouvoir", "GET", m + "/pouvoir", "", "68777a47ef7e82d0fe6ba14fb88f3b8a85c16011dafce14091f15b5b8edb78d8"},
+       "5455af205408fb9f1396c99cded31f4279de09efdb0eaa2e8685dbb105112fb6"},
+      {"univers", "GET", m + "/univers", "", "a700f1c8fcae6f9628431574350136f0d3f35de5b0969e00159282b083ca27d4"},
+      {"pouvoir", "GET", m + "/pouvoir", "", "2b6dfb4e7ff6e46a8e131c53d8c46e2d72140dff5103648d47f8c839e7cabe61"},
       {"bible", "GET", m + "/bible", "", "38e3eb9955e0ce0a499f5b98bac5aa0234eb470d2962d7fe514d7cb2c0b54a3b"},
       {"discussions", "GET", m + "/discussions", "",
        "e15045d76ac8086b33108c1c48b6aed90f384519d763580b99d97bdf4832f56f"},
@@ -167,14 +172,15 @@ TEST(ReponsesIdentiques, LesRepliesDesEcransNeChangentPasDUnOctet) {
       {"agent", "GET", m + "/agent", "", "d58bea57b92bf3761ba1e2c2b8077cfde7d5aae652e1f94f2496cd23dee045a9"},
       // The writes that answer a whole page, in an order where each finds what it acts on.
       {"boite ajout", "POST", m + "/atelier/boite", R"({"texte":"Le talisman de Personnage 8 brille"})",
-       "2a00918a1a218c1377b562380e2bdd183184b90f00e9473b7a56c7906ee5855c"},
+       "8ba03d575d328e24da763c8e2b9b4eebdcf6c2a2677f0b87856d86e70ddcb118"},
       {"boite rangement", "POST", m + "/atelier/boite/" + n(ids.carnet) + "/ranger",
        R"({"place":{"vers":"etape","cible":"etapes.combat"}})",
-       "4055764dc59ebf546334fa5f1591eb29262c79e46c1bc138b6b3eaab4c69c528"},
+       "8cdffc002860fc6b964a7bc028822daf1b8241e2a0e45f3d6c25a78593573626"},
       {"boite reserve", "POST", m + "/atelier/boite/" + n(ids.rangee) + "/reserve", "{}",
-       "f0bfcb0ef412c6177e55b288f3b1cd9ff42894ea09766fb2a5330b5697e4a33b"},
-      {"atelier reglage", "POST", m + "/atelier/reglage", R"({"genre":"seinen","format":"roman"})",
-       "5fe0a78c1dcb424c4cd93d4b66d5bc911281cb437e875e7c3b045e4e7ef7f403"},
+       "e9142e2d1df6be5e0b1aa1b35c889c0c45ae04bf68a520a1e81ccd14c26c34be"},
+      {"atelier reglage", "POST", m + "/atelier/reglage",
+       R"({"genre":"seinen","format":"roman","version":)" + reglage_lu.dump() + "}",
+       "ed96b07c98cf35878b0263982504a804a87f691f382f1dddf76a17a33b3b5f13"},
       {"bible ajout", "POST", m + "/bible", R"({"classe":"monde","texte":"Le port ferme à minuit."})",
        "683776707da38166fe368c09dcb3ea84f40b6ad64f5c8d8b3c8f5ba3c82a05eb"},
   };

@@ -10,6 +10,7 @@
 #include "serveur/atelier/ecritures.hpp"
 #include "serveur/atelier_structure/ecritures.hpp"
 #include "serveur/campagne/reponses.hpp"
+#include "serveur/communs/version_lue.hpp"
 
 namespace zarn {
 
@@ -50,6 +51,13 @@ Resultat<void> enregistrer_coeur_sans_etat(Connexion& c, std::int64_t manga_id, 
 
   // The single hero, the heart row and the campaign cells change together or not at all.
   PointDeReprise reprise(c);
+  if (k.version) {
+    const auto page = TRY(charger_atelier(c, manga_id));
+    const auto lu =
+        std::find_if(page.coeurs.begin(), page.coeurs.end(), [&](const CoeurLu& x) { return x.fiche_id == fiche_id; });
+    if (lu == page.coeurs.end()) return Echec(Erreur::introuvable());
+    TRY(verifier_version_de(k.version, *lu));
+  }
   if (heros) executer_avec(c, SQL_DETRONER, manga_id, fiche_id);
   executer_avec(c, SQL_LIGNE, fiche_id, manga_id);
   {

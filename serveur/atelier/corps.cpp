@@ -6,10 +6,12 @@
 namespace zarn {
 
 tl::expected<ReglageAtelier, std::string> reglage_atelier_depuis_json(const json::Json& corps) {
-  json::Champs c(corps, {"genre", "format"});
+  json::Champs c(corps, {"genre", "format", "version"});
   ReglageAtelier r;
   r.genre = c.texte("genre");
   r.format = c.cle_de<FormatAtelier>("format");
+  // The screen's whole settings: the version it read is required.
+  r.version = c.texte("version");
   return c.fin(std::move(r));
 }
 
@@ -35,6 +37,8 @@ tl::expected<Coeur, std::string> coeur_depuis_json(const json::Json& corps) {
   k.faiblesse = c.texte_ou("faiblesse");
   k.blessure = c.texte_ou("blessure");
   k.changement = c.texte_ou("changement");
+  // The screen's whole heart: the version it read is required.
+  k.version = c.texte("version");
   return c.fin(std::move(k));
 }
 

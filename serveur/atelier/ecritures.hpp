@@ -3,6 +3,7 @@
 // save answers the workshop reloaded after its change (poured through `deversoir` when there is
 // one, as page_atelier does).
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,9 +18,13 @@ namespace zarn {
 inline constexpr std::string_view PHRASE_GENRE_INCONNU = "Genre inconnu.";
 inline constexpr std::string_view PHRASE_ROLE_INCONNU = "Rôle inconnu.";
 
+// `version` (in both records below): the record as the screen read it (the page's "version"); a
+// save over one that changed since is refused, ChangeAilleurs with nothing written. None (the
+// agent, older callers) saves over what is stored.
 struct ReglageAtelier {
   std::string genre;  // a story genre, a public (shonen, seinen, shojo) or empty
   FormatAtelier format = FormatAtelier::Manga;
+  std::optional<std::string> version;
 };
 
 struct ReponseGenre {
@@ -35,8 +40,10 @@ struct Coeur {
   std::string nom;
   std::string role;
   std::string desir, besoin_psy, besoin_moral, faiblesse, blessure, changement;
+  std::optional<std::string> version;
 };
 
+// The screens' bodies: the settings and a heart each name the version they were read at.
 tl::expected<ReglageAtelier, std::string> reglage_atelier_depuis_json(const json::Json& corps);
 tl::expected<ReponseGenre, std::string> reponse_genre_depuis_json(const json::Json& corps);
 tl::expected<Coeur, std::string> coeur_depuis_json(const json::Json& corps);

@@ -10,6 +10,7 @@
 #include "noyau/base/lectures.hpp"
 #include "noyau/base/ligne.hpp"
 #include "types/json_direct.hpp"
+#include "types/version_lue.hpp"
 
 namespace zarn {
 
@@ -251,6 +252,11 @@ Resultat<std::vector<IdNom>> lister_scenes_atelier(Connexion& c, std::int64_t ma
   return lister_id_nom(c, SQL_SCENES, manga_id);
 }
 
+void champs_json(EcrivainJson& e, const ReglageLu& r) {
+  e("genre", r.genre);
+  e("format", r.format);
+}
+
 void champs_json(EcrivainJson& e, const CoeurLu& k) {
   e("fiche_id", k.fiche_id);
   e("nom", k.nom);
@@ -289,10 +295,9 @@ Resultat<EtatAtelier> charger_atelier(Connexion& c, std::int64_t manga_id) {
 }
 
 void ecrire_page_atelier(std::string& s, const EtatAtelier& e, const std::function<void(std::string&)>& boite) {
-  ecrire_champ(s, "{\"reglage\":{\"genre\":", e.reglage.genre);
-  ecrire_champ(s, ",\"format\":", e.reglage.format);
-  s += "},\"genre_suggere\":null";
-  ecrire_champ(s, ",\"coeurs\":", e.coeurs);
+  ecrire_champ(s, "{\"reglage\":", avec_version(e.reglage));
+  s += ",\"genre_suggere\":null";
+  ecrire_champ(s, ",\"coeurs\":", avec_versions(e.coeurs));
   s += ",\"boite\":";
   boite(s);
   s += ",\"fiches\":[";

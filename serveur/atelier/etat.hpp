@@ -44,6 +44,8 @@ struct ReponseGenreLue {
   std::string texte;
 };
 
+// {"genre","format"}
+void champs_json(EcrivainJson& e, const ReglageLu& r);
 // {"fiche_id","nom","role","desir","besoin_psy","besoin_moral","faiblesse","blessure","changement"}
 void champs_json(EcrivainJson& e, const CoeurLu& k);
 // [genre, question, texte]: an array, which the record mapping (objects only) does not write.
@@ -61,12 +63,11 @@ struct EtatAtelier {
 Resultat<EtatAtelier> charger_atelier(Connexion& c, std::int64_t manga_id);
 
 // The whole page as JSON text: {"reglage","genre_suggere","coeurs","boite","fiches",
-// "reponses_genre"}, "genre_suggere" always null, fiches and reponses_genre as arrays. The box
-// (newest first, a filing suggestion for each idea not filed) is written as its rows are read: a
-// long story's box holds tens of thousands of ideas, megabytes that neither records nor a
-// document tree need to hold first. With a `deversoir`, the text leaves through it in pieces as it
-// is written and the result is its last piece; an error comes before the first piece, except a
-// database failure while the box is read.
+// "reponses_genre"}, the settings and each heart with its version last, "genre_suggere" always null, fiches and
+// reponses_genre as arrays. The box (newest first, a filing suggestion for each idea not filed) is written as its rows
+// are read: a long story's box holds tens of thousands of ideas, megabytes that neither records nor a document tree
+// need to hold first. With a `deversoir`, the text leaves through it in pieces as it is written and the result is its
+// last piece; an error comes before the first piece, except a database failure while the box is read.
 Resultat<std::string> page_atelier(Connexion& c, std::int64_t manga_id, const Deversoir& deversoir = {});
 // The page around its box, whose value `boite` writes: the whole page's list, or the counts of the
 // workshop's page form (page.hpp).

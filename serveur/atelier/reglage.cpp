@@ -2,8 +2,10 @@
 #include <algorithm>
 #include <array>
 
+#include "noyau/base/base.hpp"
 #include "noyau/base/lectures.hpp"
 #include "serveur/atelier/ecritures.hpp"
+#include "serveur/communs/version_lue.hpp"
 
 namespace zarn {
 
@@ -27,6 +29,9 @@ Resultat<void> regler_atelier_sans_etat(Connexion& c, std::int64_t manga_id, con
   TRY(lire_manga(c, manga_id));
   if (std::find(GENRES_REGLAGE.begin(), GENRES_REGLAGE.end(), r.genre) == GENRES_REGLAGE.end())
     return Echec(Erreur::refuse(std::string(PHRASE_GENRE_INCONNU)));
+  // One statement: the check and the write under the caller's lock, no other writer between.
+  PointDeReprise reprise(c);
+  if (r.version) TRY(verifier_version_de(r.version, TRY(charger_atelier(c, manga_id)).reglage));
   const std::optional<std::string_view> public_ = genre_atelier_du_public(r.genre);
   auto& st = c.preparer(SQL_REGLAGE);
   st.bind(1, manga_id);
@@ -37,6 +42,7 @@ Resultat<void> regler_atelier_sans_etat(Connexion& c, std::int64_t manga_id, con
   else
     st.bind(4);
   st.exec();
+  reprise.valider();
   return {};
 }
 

@@ -1,4 +1,5 @@
 // Dialogue exchanges: who speaks to whom, and what is said, wanted, hidden and heard.
+#include "noyau/base/base.hpp"
 #include "noyau/base/lectures.hpp"
 #include "serveur/atelier_structure/ecritures.hpp"
 #include "types/casse.hpp"
@@ -28,6 +29,9 @@ Resultat<std::string> nom_requis(std::string_view texte, std::string_view messag
 
 Resultat<EtatTovik> enregistrer_echange(Connexion& c, std::int64_t manga_id, const Echange& e) {
   TRY(lire_manga(c, manga_id));
+  // A save over a record read before is checked and made in one write.
+  PointDeReprise lue(c);
+  TRY(verifier_version_tovik(c, manga_id, e));
   const std::string titre = TRY(nom_requis(e.titre, PHRASE_NOM_ECHANGE));
   if (e.scene_id) TRY(verifier_element_atelier(c, TableAtelier::Scene, manga_id, *e.scene_id));
   const std::string dit = nettoyer_champ(e.dit, LONGUEUR_TEXTE);
@@ -48,6 +52,7 @@ Resultat<EtatTovik> enregistrer_echange(Connexion& c, std::int64_t manga_id, con
   st.bind(7, cache);
   st.bind(8, entend);
   st.exec();
+  lue.valider();
   return charger_atelier_tovik(c, manga_id);
 }
 

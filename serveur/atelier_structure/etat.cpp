@@ -1,8 +1,11 @@
 #include "serveur/atelier_structure/etat.hpp"
 
+#include <algorithm>
+
 #include "noyau/base/lectures.hpp"
 #include "noyau/base/ligne.hpp"
 #include "serveur/atelier_structure/tables.hpp"
+#include "serveur/communs/version_lue.hpp"
 
 namespace zarn {
 
@@ -196,12 +199,48 @@ void champs_json(EcrivainJson& ecr, const EtatTovik& e) {
   // The lore sheets as [id, name] pairs, which have no record of their own.
   json::JsonOrdonne fiches = json::JsonOrdonne::array();
   for (const auto& [id, nom] : e.fiches_lore) fiches.push_back(json::JsonOrdonne::array({id, nom}));
-  ecr("lieux", e.lieux);
-  ecr("symboles", e.symboles);
-  ecr("revelations", e.revelations);
-  ecr("voix", e.voix);
-  ecr("echanges", e.echanges);
+  ecr("lieux", avec_versions(e.lieux));
+  ecr("symboles", avec_versions(e.symboles));
+  ecr("revelations", avec_versions(e.revelations));
+  ecr("voix", avec_versions(e.voix));
+  ecr("echanges", avec_versions(e.echanges));
   ecr("fiches_lore", fiches);
+}
+
+namespace {
+
+// The record of the list whose key is the save's, against the version the save names.
+template <class R, class Cle>
+Resultat<void> meme_version(const std::vector<R>& liste, const R& r, Cle cle) {
+  if (!r.version || cle(r) == 0) return {};
+  const auto lu = std::find_if(liste.begin(), liste.end(), [&](const R& x) { return cle(x) == cle(r); });
+  if (lu == liste.end()) return Echec(Erreur::introuvable());
+  return verifier_version_de(r.version, *lu);
+}
+
+const auto par_id = [](const auto& x) { return x.id; };
+
+}  // namespace
+
+Resultat<void> verifier_version_tovik(Connexion& c, std::int64_t manga_id, const LieuDrame& l) {
+  if (!l.version || l.id == 0) return {};
+  return meme_version(TRY(charger_atelier_tovik(c, manga_id)).lieux, l, par_id);
+}
+Resultat<void> verifier_version_tovik(Connexion& c, std::int64_t manga_id, const Symbole& s) {
+  if (!s.version || s.id == 0) return {};
+  return meme_version(TRY(charger_atelier_tovik(c, manga_id)).symboles, s, par_id);
+}
+Resultat<void> verifier_version_tovik(Connexion& c, std::int64_t manga_id, const Revelation& r) {
+  if (!r.version || r.id == 0) return {};
+  return meme_version(TRY(charger_atelier_tovik(c, manga_id)).revelations, r, par_id);
+}
+Resultat<void> verifier_version_tovik(Connexion& c, std::int64_t manga_id, const Voix& v) {
+  if (!v.version) return {};
+  return meme_version(TRY(charger_atelier_tovik(c, manga_id)).voix, v, [](const Voix& x) { return x.fiche_id; });
+}
+Resultat<void> verifier_version_tovik(Connexion& c, std::int64_t manga_id, const Echange& e) {
+  if (!e.version || e.id == 0) return {};
+  return meme_version(TRY(charger_atelier_tovik(c, manga_id)).echanges, e, par_id);
 }
 
 }  // namespace zarn

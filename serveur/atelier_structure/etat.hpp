@@ -25,6 +25,9 @@ struct LieuDrame {
   std::string changement;
   std::optional<std::int64_t> lore_id;
   std::string lore_nom;  // empty without a sheet
+  // In a save only (never written back, nor part of the version): the version of the record as
+  // the screen read it, a save over one changed since being refused. The same in the records below.
+  std::optional<std::string> version;
 };
 
 struct Apparition {
@@ -38,6 +41,7 @@ struct Symbole {
   std::string debut;
   std::string fin;
   std::vector<Apparition> apparitions;  // in the story order of their scenes
+  std::optional<std::string> version;
 };
 
 enum class GenreRevelation : std::uint8_t { Revelation, Retournement };
@@ -53,12 +57,14 @@ struct Revelation {
   GenreRevelation genre = GenreRevelation::Revelation;
   std::optional<std::int64_t> chapitre_id;
   std::int8_t force = 0;  // stored between 1 and 3
+  std::optional<std::string> version;
 };
 
 struct Voix {
   std::int64_t fiche_id = 0;
   std::string nom;  // the sheet's own name
   std::string maniere, mots, tics, jamais;
+  std::optional<std::string> version;
 };
 
 // Not the agent's help exchange: the subtext of a dialogue exchange.
@@ -67,6 +73,7 @@ struct Echange {
   std::string titre;
   std::optional<std::int64_t> scene_id;
   std::string dit, veut, cache, entend;
+  std::optional<std::string> version;
 };
 
 struct EtatTovik {
@@ -84,8 +91,17 @@ void champs_json(EcrivainJson& e, const Symbole& s);
 void champs_json(EcrivainJson& e, const Revelation& r);
 void champs_json(EcrivainJson& e, const Voix& v);
 void champs_json(EcrivainJson& ecr, const Echange& e);
-// Six lists in that order; fiches_lore as [id, name] arrays.
+// Six lists in that order, each record with its version last; fiches_lore as [id, name] arrays.
 void champs_json(EcrivainJson& ecr, const EtatTovik& e);
+
+// A save that names a version (an update of a record a screen read) is refused, ChangeAilleurs,
+// when the workshop's record of that id (a voice: of that sheet) has another one now; Introuvable
+// when it is gone. Nothing to check for a creation or a save that names none.
+Resultat<void> verifier_version_tovik(Connexion& c, std::int64_t manga_id, const LieuDrame& l);
+Resultat<void> verifier_version_tovik(Connexion& c, std::int64_t manga_id, const Symbole& s);
+Resultat<void> verifier_version_tovik(Connexion& c, std::int64_t manga_id, const Revelation& r);
+Resultat<void> verifier_version_tovik(Connexion& c, std::int64_t manga_id, const Voix& v);
+Resultat<void> verifier_version_tovik(Connexion& c, std::int64_t manga_id, const Echange& e);
 
 Resultat<EtatTovik> charger_atelier_tovik(Connexion& c, std::int64_t manga_id);
 

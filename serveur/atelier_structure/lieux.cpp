@@ -33,6 +33,9 @@ std::string role_du_lieu(std::string_view role) {
 
 Resultat<EtatTovik> enregistrer_lieu(Connexion& c, std::int64_t manga_id, const LieuDrame& lieu) {
   TRY(lire_manga(c, manga_id));
+  // A save over a record read before is checked and made in one write.
+  PointDeReprise lue(c);
+  TRY(verifier_version_tovik(c, manga_id, lieu));
   const std::string nom = TRY(nom_requis(lieu.nom, PHRASE_NOM_LIEU));
   const std::string role = role_du_lieu(lieu.role);
   if (lieu.lore_id) TRY(verifier_element_atelier(c, TableAtelier::LoreFiche, manga_id, *lieu.lore_id));
@@ -56,6 +59,7 @@ Resultat<EtatTovik> enregistrer_lieu(Connexion& c, std::int64_t manga_id, const 
   st.bind(7, lore_id);
   st.exec();
   reprise.valider();
+  lue.valider();
   return charger_atelier_tovik(c, manga_id);
 }
 

@@ -1,6 +1,7 @@
 // Revelations and reversals, weighted and optionally placed on a chapter.
 #include <algorithm>
 
+#include "noyau/base/base.hpp"
 #include "noyau/base/lectures.hpp"
 #include "serveur/atelier_structure/ecritures.hpp"
 #include "types/casse.hpp"
@@ -22,6 +23,9 @@ constexpr const char* SQL_AJOUTER =
 
 Resultat<EtatTovik> enregistrer_revelation(Connexion& c, std::int64_t manga_id, const Revelation& r) {
   TRY(lire_manga(c, manga_id));
+  // A save over a record read before is checked and made in one write.
+  PointDeReprise lue(c);
+  TRY(verifier_version_tovik(c, manga_id, r));
   const std::string texte = nettoyer_champ(r.texte, LONGUEUR_TEXTE);
   if (texte.empty()) return Echec(Erreur::refuse(std::string(PHRASE_REVELATION_VIDE)));
   TRY(verifier_chapitre_du_manga(c, manga_id, r.chapitre_id));
@@ -39,6 +43,7 @@ Resultat<EtatTovik> enregistrer_revelation(Connexion& c, std::int64_t manga_id, 
   lier(st, 5, r.chapitre_id);
   st.bind(6, force);
   st.exec();
+  lue.valider();
   return charger_atelier_tovik(c, manga_id);
 }
 

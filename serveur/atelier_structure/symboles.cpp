@@ -25,6 +25,9 @@ constexpr const char* SQL_APPARITION =
 
 Resultat<EtatTovik> enregistrer_symbole(Connexion& c, std::int64_t manga_id, const Symbole& symbole) {
   TRY(lire_manga(c, manga_id));
+  // A save over a record read before is checked and made in one write.
+  PointDeReprise lue(c);
+  TRY(verifier_version_tovik(c, manga_id, symbole));
   const std::string nom = TRY(nom_requis(symbole.nom, PHRASE_NOM_SYMBOLE));
   for (const Apparition& a : symbole.apparitions)
     TRY(verifier_element_atelier(c, TableAtelier::Scene, manga_id, a.scene_id));
@@ -61,6 +64,7 @@ Resultat<EtatTovik> enregistrer_symbole(Connexion& c, std::int64_t manga_id, con
     st.reset();
   }
   reprise.valider();
+  lue.valider();
   return charger_atelier_tovik(c, manga_id);
 }
 

@@ -1,4 +1,5 @@
 // The voice of each character: four notes on how it speaks, one row per character sheet.
+#include "noyau/base/base.hpp"
 #include "noyau/base/ligne.hpp"
 #include "serveur/atelier_structure/ecritures.hpp"
 #include "types/casse.hpp"
@@ -31,6 +32,9 @@ Resultat<std::string> lire_nom_personnage(Connexion& c, std::int64_t manga_id, s
 // A manga that does not exist has no character: the sheet test answers for it.
 Resultat<EtatTovik> enregistrer_voix(Connexion& c, std::int64_t manga_id, const Voix& v) {
   TRY(lire_nom_personnage(c, manga_id, v.fiche_id));
+  // A save over a record read before is checked and made in one write.
+  PointDeReprise lue(c);
+  TRY(verifier_version_tovik(c, manga_id, v));
   auto& st = c.preparer(SQL_VOIX);
   st.bind(1, v.fiche_id);
   st.bind(2, manga_id);
@@ -39,6 +43,7 @@ Resultat<EtatTovik> enregistrer_voix(Connexion& c, std::int64_t manga_id, const 
   st.bind(5, nettoyer_champ(v.tics, LONGUEUR_TEXTE));
   st.bind(6, nettoyer_champ(v.jamais, LONGUEUR_TEXTE));
   st.exec();
+  lue.valider();
   return charger_atelier_tovik(c, manga_id);
 }
 

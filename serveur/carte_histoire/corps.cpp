@@ -76,6 +76,7 @@ CorpsLu<ChangerNiveau> changer_niveau_depuis_json(const json::Json& corps) {
   ChangerNiveau n;
   n.titre = champs.texte("titre");
   n.resume = champs.texte_ou("resume");
+  n.version = champs.texte("version");
   return champs.fin(std::move(n));
 }
 

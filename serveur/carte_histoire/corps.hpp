@@ -33,7 +33,8 @@ struct PoserEtoile {
 
 struct ChangerNiveau {
   std::string titre;
-  std::string resume;  // left out: empty; null is refused
+  std::string resume;   // left out: empty; null is refused
+  std::string version;  // the title and summary as the page read them (required)
 };
 
 struct IdeeIci {

@@ -2,7 +2,10 @@
 
 #include <string>
 
+#include "noyau/base/base.hpp"
+#include "serveur/carte_histoire/niveau.hpp"
 #include "serveur/communs/place.hpp"
+#include "serveur/communs/version_lue.hpp"
 #include "serveur/personnages/creation.hpp"
 #include "types/casse.hpp"
 
@@ -41,14 +44,18 @@ Resultat<void> poser_curseur(Connexion& c, std::int64_t manga_id, std::int64_t c
 }
 
 Resultat<void> changer_niveau(Connexion& c, std::int64_t manga_id, const Place& place, std::string_view titre,
-                              std::string_view resume) {
+                              std::string_view resume, const std::optional<std::string>& version) {
   TRY(verifier_niveau(c, manga_id, place));
   const auto propre = TRY(titre_valide(titre, CET_ELEMENT));
+  // Read inside the write, so that no other writer comes between the check and it.
+  PointDeReprise reprise(c);
+  if (version) TRY(verifier_version(version, version_niveau(TRY(charger_niveau(c, manga_id, place)))));
   auto& st = c.preparer(requete_changement(place.niveau));
   st.bind(1, propre);
   st.bind(2, std::string(retirer_blancs_unicode(resume)));
   st.bind(3, place.id);
   st.exec();
+  reprise.valider();
   return {};
 }
 

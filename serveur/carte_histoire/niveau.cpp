@@ -8,6 +8,7 @@
 #include "noyau/base/ligne.hpp"
 #include "serveur/projets/json.hpp"
 #include "types/json_direct.hpp"
+#include "types/version_lue.hpp"
 
 namespace zarn {
 
@@ -341,6 +342,22 @@ void champs_json(EcrivainJson& e, const LienNiveau& l) {
   e("chapitre", l.chapitre);
 }
 
+namespace {
+
+// What the page's form writes back: the element, its title and its summary.
+struct TitreNiveau {
+  const VueNiveau* v;
+};
+void champs_json(EcrivainJson& e, const TitreNiveau& t) {
+  e("place", t.v->place);
+  e("titre", t.v->titre);
+  e("resume", t.v->resume);
+}
+
+}  // namespace
+
+std::string version_niveau(const VueNiveau& v) { return version_de(TitreNiveau{&v}); }
+
 // In one pass, like the map: a part page of a long story lists hundreds of chapters and sheets.
 void champs_json(EcrivainJson& e, const VueNiveau& v) {
   e("manga", v.manga);
@@ -363,6 +380,7 @@ void champs_json(EcrivainJson& e, const VueNiveau& v) {
   e("etoiles", v.etoiles);
   e("fiches", v.fiches);
   e("courant", v.courant);
+  e("version", version_niveau(v));
 }
 
 }  // namespace zarn

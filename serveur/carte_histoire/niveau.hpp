@@ -78,6 +78,10 @@ struct VueNiveau {
 // Introuvable when the element is not one of the manga's. A fixed number of statements.
 Resultat<VueNiveau> charger_niveau(Connexion& c, std::int64_t manga_id, const Place& place);
 
+// The version of the element's title and summary, which the page's form writes back whole; the
+// page's last key ("version").
+std::string version_niveau(const VueNiveau& v);
+
 // {"place","titre","numero","etat"}
 void champs_json(EcrivainJson& e, const RepereNiveau& r);
 // {"idee","fiche","place","ou"}

@@ -126,8 +126,9 @@ void inscrire_niveaux(http::Routeur& r, const BasePartagee& base) {
     auto id = TRY(http::entier_chemin(q, "id"));
     auto corps = TRY(http::corps_lu(q, changer_niveau_depuis_json));
     auto place = TRY(place_du_chemin(q, id));
-    return niveau_apres(base, manga, place,
-                        [&](Connexion& c) { return changer_niveau(c, manga, place, corps.titre, corps.resume); });
+    return niveau_apres(base, manga, place, [&](Connexion& c) {
+      return changer_niveau(c, manga, place, corps.titre, corps.resume, corps.version);
+    });
   });
   r.post("/api/mangas/{manga_id}/niveau/{niveau}/{id}/retirer", [base](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));

@@ -64,6 +64,11 @@ ReponseHttp refus_forme(std::string_view detail) {
   return refus_texte(422, "Failed to deserialize the JSON body into the target type: " + std::string(detail));
 }
 
+Extrait<std::string> version_requise(const std::optional<std::string>& version) {
+  if (!version) return tl::unexpected(refus_forme("missing field `version`"));
+  return *version;
+}
+
 std::optional<std::int64_t> entier_decimal(std::string_view texte) {
   std::int64_t n = 0;
   const char* debut = texte.data();

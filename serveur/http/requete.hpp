@@ -129,6 +129,62 @@ auto corps_lu(const Requete& r, Lecteur&& lire, const json::RegleDoublons& regle
   return std::move(*valeur);
 }
 
+// A write over a record that the screen read earlier: the record, and the version of it that was
+// read (the body's "version" beside the record's own keys; types/version_lue.hpp).
+template <class T>
+struct Versionne {
+  T valeur;
+  std::optional<std::string> version;
+};
+
+namespace detail {
+// The body's "version": a text, nothing when absent or null; the reason of a wrong shape otherwise.
+template <class J>
+tl::expected<std::optional<std::string>, std::string> version_du_corps(const J& corps) {
+  if (!corps.is_object()) return std::optional<std::string>();
+  std::optional<std::string> version;
+  bool vue = false;
+  for (auto it = corps.begin(); it != corps.end(); ++it) {
+    if (it.key() != "version") continue;
+    if (vue || json::en_double(it.value())) return tl::unexpected(std::string("duplicate field `version`"));
+    vue = true;
+    if (it.value().is_null()) continue;
+    if (!it.value().is_string()) return tl::unexpected(std::string("invalid type for `version`, expected a string"));
+    version = it.value().template get<std::string>();
+  }
+  return version;
+}
+}  // namespace detail
+
+// corps_enregistrement with the version read.
+template <class T>
+Extrait<Versionne<T>> corps_enregistrement_versionne(const Requete& r) {
+  auto j = corps_json_enregistrement(r);
+  if (!j) return tl::unexpected(std::move(j.error()));
+  auto version = detail::version_du_corps(*j);
+  if (!version) return tl::unexpected(refus_forme(version.error()));
+  T valeur{};
+  if (auto lu = lire_valeur(*j, valeur); !lu) return tl::unexpected(refus_forme(lu.error()));
+  return Versionne<T>{std::move(valeur), std::move(*version)};
+}
+
+// corps_lu with the version read.
+template <class Lecteur>
+auto corps_lu_versionne(const Requete& r, Lecteur&& lire)
+    -> Extrait<Versionne<typename std::invoke_result_t<Lecteur, const json::Json&>::value_type>> {
+  using T = typename std::invoke_result_t<Lecteur, const json::Json&>::value_type;
+  auto j = corps_json(r);
+  if (!j) return tl::unexpected(std::move(j.error()));
+  auto version = detail::version_du_corps(*j);
+  if (!version) return tl::unexpected(refus_forme(version.error()));
+  auto valeur = lire(*j);
+  if (!valeur) return tl::unexpected(refus_forme(valeur.error()));
+  return Versionne<T>{std::move(*valeur), std::move(*version)};
+}
+
+// A screen's write over a whole record it read must name the version it read: 422 otherwise.
+Extrait<std::string> version_requise(const std::optional<std::string>& version);
+
 // The body {"<nom>": text, …}: that text (the only field such routes read).
 Extrait<std::string> corps_champ_texte(const Requete& r, std::string_view nom);
 

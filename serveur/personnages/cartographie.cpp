@@ -7,6 +7,7 @@
 #include "noyau/base/lectures.hpp"
 #include "noyau/base/ligne.hpp"
 #include "types/lecons.hpp"
+#include "types/version_lue.hpp"
 
 namespace zarn {
 
@@ -42,7 +43,7 @@ void champs_json(EcrivainJson& e, const PersonnageCarte& p) {
 
 void champs_json(EcrivainJson& e, const Cartographie& carte) {
   e("personnages", carte.personnages);
-  e("relations", carte.relations);
+  e("relations", avec_versions(carte.relations));
   e("chronologie", carte.chronologie);
 }
 

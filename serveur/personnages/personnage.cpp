@@ -5,6 +5,7 @@
 #include "noyau/base/ligne.hpp"
 #include "serveur/personnages/cartographie.hpp"
 #include "types/lecons.hpp"
+#include "types/version_lue.hpp"
 
 namespace zarn {
 
@@ -33,7 +34,7 @@ void champs_json(EcrivainJson& e, const EtapePersonnage& etape) {
 }
 
 void champs_json(EcrivainJson& e, const LienPersonnage& l) {
-  e("relation", l.relation);
+  e("relation", avec_version(l.relation));
   e("autre", l.autre);
 }
 

@@ -5,10 +5,12 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "noyau/base/base.hpp"
 #include "noyau/base/lectures.hpp"
 #include "noyau/base/ligne.hpp"
 #include "serveur/communs/fiches.hpp"
 #include "serveur/communs/ordre.hpp"
+#include "serveur/communs/version_lue.hpp"
 #include "types/casse.hpp"
 #include "types/texte.hpp"
 
@@ -30,7 +32,8 @@ constexpr const char* SQL_POSE_ETAT =
     "INSERT INTO relation_etat (relation_id, chapitre_id, nature, detail, ton, rompue) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
     "ON CONFLICT (relation_id, chapitre_id) DO UPDATE SET nature = excluded.nature, detail = excluded.detail, "
-    "ton = excluded.ton, rompue = excluded.rompue RETURNING id";
+    "ton = excluded.ton, rompue = excluded.rompue";
+constexpr const char* SQL_ID_ETAT = "SELECT id FROM relation_etat WHERE relation_id = ?1 AND chapitre_id = ?2";
 constexpr const char* SQL_RETIRE = "DELETE FROM relation WHERE id = ?1";
 constexpr const char* SQL_RETIRE_ETAT = "DELETE FROM relation_etat WHERE id = ?1 AND relation_id = ?2";
 constexpr const char* SQL_LIENS =
@@ -215,20 +218,38 @@ Resultat<std::int64_t> ajouter_relation(Connexion& c, std::int64_t manga_id, con
   return c.getLastInsertRowid();
 }
 
+namespace {
+
+// The link as stored now, with its states, against the version a screen read.
+Resultat<void> verifier_version_relation(Connexion& c, std::int64_t manga_id, std::int64_t relation_id,
+                                         const std::optional<std::string>& version) {
+  if (!version) return {};
+  const auto liens = TRY(lister_relations(c, manga_id));
+  const auto r = std::find_if(liens.begin(), liens.end(), [&](const Relation& x) { return x.id == relation_id; });
+  if (r == liens.end()) return Echec(Erreur::introuvable());
+  return verifier_version_de(version, *r);
+}
+
+}  // namespace
+
 Resultat<std::int64_t> modifier_relation(Connexion& c, std::int64_t manga_id, std::int64_t relation_id,
-                                         const NouvelleRelation& n) {
+                                         const NouvelleRelation& n, const std::optional<std::string>& version) {
   TRY(verifier_relation(c, manga_id, relation_id));
+  PointDeReprise reprise(c);
   const auto nature = TRY(valider_relation(c, manga_id, ModeRelation::Modification, relation_id, n));
+  TRY(verifier_version_relation(c, manga_id, relation_id, version));
   auto& st = c.preparer(SQL_MODIF);
   lier_relation(st, 1, n, nature);
   st.bind(7, relation_id);
   st.exec();
+  reprise.valider();
   return relation_id;
 }
 
 Resultat<std::int64_t> poser_etat_relation(Connexion& c, std::int64_t manga_id, std::int64_t relation_id,
-                                           const NouvelEtat& e) {
+                                           const NouvelEtat& e, const std::optional<std::string>& version) {
   TRY(verifier_relation(c, manga_id, relation_id));
+  PointDeReprise reprise(c);
   const auto position = TRY(position_requise(c, manga_id, e.chapitre_id));
   std::optional<std::int64_t> debut;
   {
@@ -241,16 +262,26 @@ Resultat<std::int64_t> poser_etat_relation(Connexion& c, std::int64_t manga_id, 
     return Echec(Erreur::refuse("Ce lien n'existe pas encore à ce chapitre : il naît plus tard."));
   const auto nature = texte_net(e.nature);
   if (nature.empty() && !e.rompue) return Echec(Erreur::refuse("Dis en quelques mots ce que devient le lien."));
+  TRY(verifier_version_relation(c, manga_id, relation_id, version));
   auto& st = c.preparer(SQL_POSE_ETAT);
-  const RemiseAZero raz(st);
   st.bind(1, relation_id);
   st.bind(2, e.chapitre_id);
   st.bind(3, nature);
   st.bind(4, texte_net(e.detail));
   st.bind(5, std::string(cle(e.ton)));
   st.bind(6, e.rompue ? 1 : 0);
-  st.executeStep();
-  return lire_ligne_seule<std::int64_t>(st);
+  st.exec();
+  // The state's id read apart: a RETURNING upsert left its write pending past the read, and the
+  // commit of the check and the write together failed.
+  auto& lu = c.preparer(SQL_ID_ETAT);
+  const RemiseAZero raz(lu);
+  lu.bind(1, relation_id);
+  lu.bind(2, e.chapitre_id);
+  if (!lu.executeStep()) return Echec(Erreur::interne("état de lien écrit introuvable"));
+  const auto id = TRY(lire_ligne_seule<std::int64_t>(lu));
+  lu.reset();
+  reprise.valider();
+  return id;
 }
 
 Resultat<void> retirer_relation(Connexion& c, std::int64_t manga_id, std::int64_t relation_id) {

@@ -73,13 +73,17 @@ enum class ModeRelation { Creation, Modification };
 Resultat<std::string> valider_relation(Connexion& c, std::int64_t manga_id, ModeRelation mode, std::int64_t relation_id,
                                        const NouvelleRelation& n);
 
-// Each gives the id of the link or state written.
+// Each gives the id of the link or state written. A change or a state that names the `version`
+// of the link it was read at (the link with its states) is refused, ChangeAilleurs with nothing
+// written, when the stored link has another one; the agent's tools name none.
 Resultat<std::int64_t> ajouter_relation(Connexion& c, std::int64_t manga_id, const NouvelleRelation& n);
 Resultat<std::int64_t> modifier_relation(Connexion& c, std::int64_t manga_id, std::int64_t relation_id,
-                                         const NouvelleRelation& n);
+                                         const NouvelleRelation& n,
+                                         const std::optional<std::string>& version = std::nullopt);
 // Creates or replaces the link's state at that chapter (a replaced state keeps its id).
 Resultat<std::int64_t> poser_etat_relation(Connexion& c, std::int64_t manga_id, std::int64_t relation_id,
-                                           const NouvelEtat& e);
+                                           const NouvelEtat& e,
+                                           const std::optional<std::string>& version = std::nullopt);
 // The link goes with its states.
 Resultat<void> retirer_relation(Connexion& c, std::int64_t manga_id, std::int64_t relation_id);
 // Only through its own link: Introuvable for a state of another link.

@@ -45,8 +45,10 @@ void inscrire_relations(http::Routeur& r, const BasePartagee& base) {
   r.post("/api/mangas/{manga_id}/relations/{id}", [base](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
     auto id = TRY(http::entier_chemin(q, "id"));
-    auto lien = TRY(http::corps_lu(q, nouvelle_relation_depuis_json));
-    return carte_apres(base, manga, [&](Connexion& c) { return modifier_relation(c, manga, id, lien); });
+    auto lien = TRY(http::corps_lu_versionne(q, nouvelle_relation_depuis_json));
+    TRY(http::version_requise(lien.version));
+    return carte_apres(base, manga,
+                       [&](Connexion& c) { return modifier_relation(c, manga, id, lien.valeur, lien.version); });
   });
   r.post("/api/mangas/{manga_id}/relations/{id}/retirer", [base](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
@@ -56,8 +58,10 @@ void inscrire_relations(http::Routeur& r, const BasePartagee& base) {
   r.post("/api/mangas/{manga_id}/relations/{id}/etats", [base](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
     auto id = TRY(http::entier_chemin(q, "id"));
-    auto etat = TRY(http::corps_lu(q, nouvel_etat_depuis_json));
-    return carte_apres(base, manga, [&](Connexion& c) { return poser_etat_relation(c, manga, id, etat); });
+    auto etat = TRY(http::corps_lu_versionne(q, nouvel_etat_depuis_json));
+    TRY(http::version_requise(etat.version));
+    return carte_apres(base, manga,
+                       [&](Connexion& c) { return poser_etat_relation(c, manga, id, etat.valeur, etat.version); });
   });
   r.post("/api/mangas/{manga_id}/relations/{id}/etats/{etat_id}/retirer", [base](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "noyau/base/base.hpp"
+#include "serveur/communs/version_lue.hpp"
 #include "serveur/pouvoir/chargement.hpp"
 #include "serveur/pouvoir/verifications.hpp"
 #include "types/casse.hpp"
@@ -144,21 +146,46 @@ Resultat<void> enregistrer(Connexion& c, const Element& element, std::int64_t id
   return {};
 }
 
+// The stored element of the request's kind and id, when the state holds it.
+template <class T>
+Resultat<void> meme_version(const std::vector<T>& stockes, std::int64_t id, const std::optional<std::string>& version) {
+  const auto e = std::find_if(stockes.begin(), stockes.end(), [&](const T& x) { return x.id == id; });
+  if (e == stockes.end()) return Echec(Erreur::introuvable());
+  return verifier_version_de(version, *e);
+}
+
+Resultat<void> verifier_version_element(const EtatPouvoir& e, const Element& element, std::int64_t id,
+                                        const std::optional<std::string>& version) {
+  if (!version || id == 0) return {};
+  switch (element.index()) {
+    case 0: return meme_version(e.branches, id, version);
+    case 1: return meme_version(e.techniques, id, version);
+    case 2: return meme_version(e.utilisateurs, id, version);
+    default: return meme_version(e.regles, id, version);
+  }
+}
+
 }  // namespace
 
-Resultat<void> poser_element_pouvoir(Connexion& c, std::int64_t manga_id, const Element& demande) {
+Resultat<void> poser_element_pouvoir(Connexion& c, std::int64_t manga_id, const Element& demande,
+                                     const std::optional<std::string>& version) {
+  PointDeReprise reprise(c);
   const EtatPouvoir avant = TRY(charger_etat_pouvoir(c, manga_id));
   Element element = demande;
   const auto [id, systeme_id] = std::visit([](const auto& e) { return std::pair(e.id, e.systeme_id); }, element);
   const bool connu =
       std::any_of(avant.systemes.begin(), avant.systemes.end(), [&](const Systeme& s) { return s.id == systeme_id; });
   if (!connu) return Echec(Erreur::introuvable());
+  TRY(verifier_version_element(avant, element, id, version));
   TRY(std::visit([&](auto& e) { return nettoyer(avant, e); }, element));
-  return enregistrer(c, element, id, systeme_id);
+  TRY(enregistrer(c, element, id, systeme_id));
+  reprise.valider();
+  return {};
 }
 
-Resultat<EtatPouvoir> ecrire_element_pouvoir(Connexion& c, std::int64_t manga_id, const Element& demande) {
-  TRY(poser_element_pouvoir(c, manga_id, demande));
+Resultat<EtatPouvoir> ecrire_element_pouvoir(Connexion& c, std::int64_t manga_id, const Element& demande,
+                                             const std::optional<std::string>& version) {
+  TRY(poser_element_pouvoir(c, manga_id, demande, version));
   return charger_etat_pouvoir(c, manga_id);
 }
 

@@ -1,8 +1,13 @@
 #include "serveur/pouvoir/interactions.hpp"
 
+#include <algorithm>
+
+#include "noyau/base/base.hpp"
+#include "serveur/communs/version_lue.hpp"
 #include "serveur/pouvoir/chargement.hpp"
 #include "serveur/pouvoir/verifications.hpp"
 #include "types/casse.hpp"
+#include "types/pouvoir/corps.hpp"
 
 namespace zarn {
 
@@ -30,10 +35,19 @@ json::Lu lire_valeur(const json::JsonOrdonne& valeur, NouvelleInteraction& n) {
                                    });
 }
 
-Resultat<EtatPouvoir> poser_interaction(Connexion& c, std::int64_t manga_id, const NouvelleInteraction& n) {
+Resultat<EtatPouvoir> poser_interaction(Connexion& c, std::int64_t manga_id, const NouvelleInteraction& n,
+                                        const std::optional<std::string>& version) {
   TRY(verifier_systeme(c, manga_id, n.de));
   TRY(verifier_systeme(c, manga_id, n.vers));
   if (n.de == n.vers) return Echec(Erreur::refuse("Un système ne se rencontre pas lui-même."));
+  PointDeReprise reprise(c);
+  if (version) {
+    const auto avant = TRY(charger_etat_pouvoir(c, manga_id));
+    const auto i = std::find_if(avant.interactions.begin(), avant.interactions.end(),
+                                [&](const Interaction& x) { return x.de == n.de && x.vers == n.vers; });
+    if (i == avant.interactions.end()) return Echec(Erreur::change_ailleurs());
+    TRY(verifier_version_de(version, *i));
+  }
   const auto note = nettoyer_champ(n.note, NOTE_INTERACTION_MAX);
   if (n.nature == NatureInteraction::Aucune && note.empty()) {
     auto& st = c.preparer(SQL_EFFACER);
@@ -48,6 +62,7 @@ Resultat<EtatPouvoir> poser_interaction(Connexion& c, std::int64_t manga_id, con
     st.bind(4, note);
     st.exec();
   }
+  reprise.valider();
   return charger_etat_pouvoir(c, manga_id);
 }
 

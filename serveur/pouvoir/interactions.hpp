@@ -1,6 +1,7 @@
 #pragma once
 // How one system meets another: one directed row per ordered pair, set, changed or cleared.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "noyau/base/connexion.hpp"
@@ -21,7 +22,10 @@ json::Lu lire_valeur(const json::JsonOrdonne& valeur, NouvelleInteraction& inter
 inline constexpr std::size_t NOTE_INTERACTION_MAX = 500;
 
 // Introuvable unless both systems are the manga's; Refuse when they are the same. aucune with
-// an empty note clears the pair's row (this direction only); anything else sets it.
-Resultat<EtatPouvoir> poser_interaction(Connexion& c, std::int64_t manga_id, const NouvelleInteraction& interaction);
+// an empty note clears the pair's row (this direction only); anything else sets it. A `version`
+// names the pair's row as it was read: ChangeAilleurs, nothing written, when the row has another
+// one now or is gone.
+Resultat<EtatPouvoir> poser_interaction(Connexion& c, std::int64_t manga_id, const NouvelleInteraction& interaction,
+                                        const std::optional<std::string>& version);
 
 }  // namespace zarn

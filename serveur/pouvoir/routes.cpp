@@ -12,6 +12,7 @@
 #include "serveur/pouvoir/systemes.hpp"
 #include "serveur/pouvoir/vision.hpp"
 #include "types/pouvoir/corps.hpp"
+#include "types/version_lue.hpp"
 
 namespace zarn {
 
@@ -29,6 +30,27 @@ http::Gestionnaire ecriture(const BasePartagee& base, Operation operation) {
   };
 }
 
+// The same for a record that the screen read before and sends back changed: it names the version
+// it read (`requise`: the screen replaces the whole record, so it must).
+template <class Corps, class Operation>
+http::Gestionnaire ecriture_versionnee(const BasePartagee& base, Operation operation, bool (*requise)(const Corps&)) {
+  return [base, operation, requise](const Requete& q) -> ReponseHttp {
+    const auto manga = TRY(http::entier_chemin(q, "manga_id"));
+    const auto corps = TRY(http::corps_enregistrement_versionne<Corps>(q));
+    if (requise(corps.valeur)) TRY(http::version_requise(corps.version));
+    return ecrire_etat_pouvoir(
+        avec_base(base, [&](Connexion& c) { return operation(c, manga, corps.valeur, corps.version); }));
+  };
+}
+
+bool toujours(const Vision&) { return true; }
+// A new element (id 0) has no version yet.
+bool element_existant(const Element& e) {
+  return std::visit([](const auto& x) { return x.id != 0; }, e);
+}
+// A pair of the matrix that had no row when the screen read it names none.
+bool jamais(const NouvelleInteraction&) { return false; }
+
 }  // namespace
 
 void inscrire_routes_pouvoir(http::Routeur& r, const EtatServeur& etat) {
@@ -41,24 +63,33 @@ void inscrire_routes_pouvoir(http::Routeur& r, const EtatServeur& etat) {
     return ecrire_etat_pouvoir(avec_base(base, [&](Connexion& c) { return charger_etat_pouvoir(c, manga); }));
   });
 
-  r.post(chemin("/vision"), ecriture<Vision>(base, enregistrer_vision));
-  r.post(chemin("/elements"), ecriture<Element>(base, ecrire_element_pouvoir));
+  r.post(chemin("/vision"), ecriture_versionnee<Vision>(base, enregistrer_vision, toujours));
+  r.post(chemin("/elements"),
+         ecriture_versionnee<Element>(
+             base,
+             [](Connexion& c, std::int64_t manga, const Element& e, const std::optional<std::string>& version) {
+               return ecrire_element_pouvoir(c, manga, e, version);
+             },
+             element_existant));
   r.post(chemin("/elements/retirer"), ecriture<RetraitPouvoir>(base, retirer_element));
-  r.post(chemin("/interactions"), ecriture<NouvelleInteraction>(base, poser_interaction));
+  r.post(chemin("/interactions"), ecriture_versionnee<NouvelleInteraction>(base, poser_interaction, jamais));
 
   // The only system route that answers the new system alone.
   r.post(chemin("/systemes"), [base](const Requete& q) -> ReponseHttp {
     const auto manga = TRY(http::entier_chemin(q, "manga_id"));
     const auto demande = TRY(http::corps_enregistrement<NouveauSysteme>(q));
-    return repondre(avec_base(base, [&](Connexion& c) { return creer_systeme(c, manga, demande); }));
+    const auto systeme = avec_base(base, [&](Connexion& c) { return creer_systeme(c, manga, demande); });
+    if (!systeme) return reponse_erreur(systeme.error());
+    return repondre_json(json::JsonOrdonne(avec_version(*systeme)));
   });
 
   r.post(chemin("/systemes/{id}"), [base](const Requete& q) -> ReponseHttp {
     const auto manga = TRY(http::entier_chemin(q, "manga_id"));
     const auto id = TRY(http::entier_chemin(q, "id"));
-    const auto systeme = TRY(http::corps_enregistrement<Systeme>(q));
+    const auto corps = TRY(http::corps_enregistrement_versionne<Systeme>(q));
+    TRY(http::version_requise(corps.version));
     return ecrire_etat_pouvoir(
-        avec_base(base, [&](Connexion& c) { return enregistrer_systeme(c, manga, id, systeme); }));
+        avec_base(base, [&](Connexion& c) { return enregistrer_systeme(c, manga, id, corps.valeur, corps.version); }));
   });
 
   r.post(chemin("/systemes/{id}/retirer"), [base](const Requete& q) -> ReponseHttp {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "noyau/base/base.hpp"
+#include "serveur/communs/version_lue.hpp"
 #include "serveur/pouvoir/chargement.hpp"
 #include "serveur/pouvoir/verifications.hpp"
 #include "types/casse.hpp"
@@ -75,8 +77,19 @@ Resultat<void> poser_systeme(Connexion& c, std::int64_t manga_id, std::int64_t s
 }
 
 Resultat<EtatPouvoir> enregistrer_systeme(Connexion& c, std::int64_t manga_id, std::int64_t systeme_id,
-                                          const Systeme& systeme) {
+                                          const Systeme& systeme, const std::optional<std::string>& version) {
+  // The stored system is read inside the write, so that no other writer comes between the check
+  // and the save.
+  PointDeReprise reprise(c);
+  if (version) {
+    TRY(verifier_systeme(c, manga_id, systeme_id));
+    const auto stockes = TRY(lister_systemes(c, manga_id));
+    const auto s = std::find_if(stockes.begin(), stockes.end(), [&](const Systeme& x) { return x.id == systeme_id; });
+    if (s == stockes.end()) return Echec(Erreur::introuvable());
+    TRY(verifier_version_de(version, *s));
+  }
   TRY(poser_systeme(c, manga_id, systeme_id, systeme));
+  reprise.valider();
   return charger_etat_pouvoir(c, manga_id);
 }
 

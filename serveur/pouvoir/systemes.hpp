@@ -3,6 +3,7 @@
 // and the agent's tools call them on their locked connection; each answers the manga's power
 // state as it stands after the change.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,10 +25,12 @@ Resultat<EtatPouvoir> retirer_systeme(Connexion& c, std::int64_t manga_id, std::
 Resultat<Systeme> nettoyer_systeme(const Systeme& systeme, std::int64_t systeme_id);
 
 // Replaces the system's row with the cleaned record; a lore_id that is not a magie sheet of the
-// manga is dropped. Introuvable for a system of another manga (checked before the name), Refuse
-// for a blank name; nothing is written then.
+// manga is dropped. Introuvable for a system of another manga (checked before the name),
+// ChangeAilleurs when `version` names another version than the stored system's (a screen that
+// read it before another tab, device or the agent changed it), Refuse for a blank name; nothing
+// is written then.
 Resultat<EtatPouvoir> enregistrer_systeme(Connexion& c, std::int64_t manga_id, std::int64_t systeme_id,
-                                          const Systeme& systeme);
+                                          const Systeme& systeme, const std::optional<std::string>& version);
 // The same write, without loading the state again for a caller that does not answer with it.
 Resultat<void> poser_systeme(Connexion& c, std::int64_t manga_id, std::int64_t systeme_id, const Systeme& systeme);
 

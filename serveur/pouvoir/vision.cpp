@@ -1,6 +1,8 @@
 #include "serveur/pouvoir/vision.hpp"
 
+#include "noyau/base/base.hpp"
 #include "noyau/base/lectures.hpp"
+#include "serveur/communs/version_lue.hpp"
 #include "serveur/pouvoir/chargement.hpp"
 #include "serveur/pouvoir/systemes.hpp"
 #include "types/casse.hpp"
@@ -26,8 +28,13 @@ Resultat<void> poser_vision(Connexion& c, std::int64_t manga_id, const Vision& v
   return {};
 }
 
-Resultat<EtatPouvoir> enregistrer_vision(Connexion& c, std::int64_t manga_id, const Vision& vision) {
+Resultat<EtatPouvoir> enregistrer_vision(Connexion& c, std::int64_t manga_id, const Vision& vision,
+                                         const std::optional<std::string>& version) {
+  TRY(lire_manga(c, manga_id));
+  PointDeReprise reprise(c);
+  if (version) TRY(verifier_version_de(version, TRY(lire_vision(c, manga_id))));
   TRY(poser_vision(c, manga_id, vision));
+  reprise.valider();
   return charger_etat_pouvoir(c, manga_id);
 }
 

@@ -1,6 +1,7 @@
 #include "serveur/projets/profil.hpp"
 
 #include "noyau/base/base.hpp"
+#include "serveur/communs/version_lue.hpp"
 #include "types/casse.hpp"
 
 namespace zarn {
@@ -44,10 +45,11 @@ Resultat<ProfilEcran> lire_profil_ecran(Connexion& c, std::int64_t manga_id) {
   return ProfilEcran{std::move(manga.titre), manga.profil.value_or(ProfilManga{})};
 }
 
-Resultat<MangaLu> sauver_profil(Connexion& c, std::int64_t manga_id, NouveauManga demande) {
+Resultat<MangaLu> sauver_profil(Connexion& c, std::int64_t manga_id, NouveauManga demande,
+                                const std::optional<std::string>& version) {
   TransactionEcriture transaction(c);
   // The manga is looked up before the answers are checked: an unknown manga is 404, never 422.
-  TRY(lire_manga(c, manga_id));
+  const auto lu = TRY(lire_profil_ecran(c, manga_id));
   auto titre = retirer_blancs_unicode(demande.titre);
   if (!titre.empty()) {
     auto& st = c.preparer(SQL_TITRE);
@@ -56,6 +58,8 @@ Resultat<MangaLu> sauver_profil(Connexion& c, std::int64_t manga_id, NouveauMang
     st.exec();
   }
   TRY(enregistrer_profil(c, manga_id, std::move(demande.profil)));
+  // After the answers' own refusals, which say more to the author; nothing is kept when it fails.
+  TRY(verifier_version_de(version, lu));
   auto manga = TRY(lire_manga(c, manga_id));
   transaction.valider();
   return manga;

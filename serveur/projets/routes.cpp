@@ -6,6 +6,7 @@
 #include "serveur/projets/mangas.hpp"
 #include "serveur/projets/profil.hpp"
 #include "serveur/projets/sante.hpp"
+#include "types/version_lue.hpp"
 
 namespace zarn {
 
@@ -33,14 +34,18 @@ void inscrire_routes_projets(http::Routeur& r, const EtatServeur& etat) {
 
   r.get("/api/mangas/{manga_id}/profil", [base](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
-    return repondre(avec_base(base, [&](Connexion& c) { return lire_profil_ecran(c, manga); }));
+    const auto ecran = avec_base(base, [&](Connexion& c) { return lire_profil_ecran(c, manga); });
+    if (!ecran) return reponse_erreur(ecran.error());
+    return repondre_json(json::JsonOrdonne(avec_version(*ecran)));
   });
 
   // The path is read before the body, as the extractors run in that order.
   r.post("/api/mangas/{manga_id}/profil", [base](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
-    auto demande = TRY(http::corps_lu(q, nouveau_manga_depuis_json));
-    return repondre(avec_base(base, [&](Connexion& c) { return sauver_profil(c, manga, std::move(demande)); }));
+    auto demande = TRY(http::corps_lu_versionne(q, nouveau_manga_depuis_json));
+    TRY(http::version_requise(demande.version));
+    return repondre(avec_base(
+        base, [&](Connexion& c) { return sauver_profil(c, manga, std::move(demande.valeur), demande.version); }));
   });
 
   r.get("/api/mangas/{manga_id}/cartes/{carte_id}/image", [base](const Requete& q) -> ReponseHttp {

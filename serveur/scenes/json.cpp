@@ -61,6 +61,7 @@ void ecrire_scene(const Scene& s, const std::string_view* texte, std::string& so
   if (texte) champ_texte(sortie, "texte", *texte);
   champ_entier(sortie, "objectif_mots", s.objectif_mots);
   champ_entier(sortie, "mots", s.mots);
+  champ_texte(sortie, "version_plan", version_plan_scene(s));
   if (version) champ_texte(sortie, "version", *version);
   sortie += '}';
 }
@@ -178,9 +179,12 @@ tl::expected<NouvelleScene, std::string> nouvelle_scene_depuis_json(const json::
   return c.fin(std::move(n));
 }
 
-tl::expected<Scene, std::string> scene_depuis_json(const json::Json& corps) {
+tl::expected<ChangementScene, std::string> scene_depuis_json(const json::Json& corps) {
   json::Champs c(corps);
-  Scene s;
+  ChangementScene ch;
+  Scene& s = ch.scene;
+  // The screen sends the plan it read back whole: the version it read it at is required.
+  ch.version_plan = c.texte("version_plan");
   s.id = c.entier<std::int64_t>("id");
   s.chapitre_id = c.entier_optionnel<std::int64_t>("chapitre_id");
   s.rang = c.entier<std::int64_t>("rang");
@@ -197,7 +201,7 @@ tl::expected<Scene, std::string> scene_depuis_json(const json::Json& corps) {
   s.texte = c.texte("texte");
   s.objectif_mots = c.entier<std::uint32_t>("objectif_mots");
   s.mots = c.entier_ou<std::uint32_t>("mots", 0);
-  return c.fin(std::move(s));
+  return c.fin(std::move(ch));
 }
 
 tl::expected<TexteScene, std::string> texte_scene_depuis_json(const json::Json& corps) {

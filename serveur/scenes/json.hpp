@@ -42,7 +42,12 @@ ReponseHttp repondre_titres_scenes(const Resultat<std::vector<TitreScene>>& r);
 tl::expected<NouvelleScene, std::string> nouvelle_scene_depuis_json(const json::Json& corps);
 // The whole record, as the change route reads it: id, rang, titre, but, conflit, changement,
 // trame, texte and objectif_mots required; the other keys take their defaults when absent.
-tl::expected<Scene, std::string> scene_depuis_json(const json::Json& corps);
+// A change of a scene's plan from a screen: the scene, and the version of the plan it was read at.
+struct ChangementScene {
+  Scene scene;
+  std::string version_plan;
+};
+tl::expected<ChangementScene, std::string> scene_depuis_json(const json::Json& corps);
 // {"texte","jour"} required, "version" optional (a text when given).
 tl::expected<TexteScene, std::string> texte_scene_depuis_json(const json::Json& corps);
 

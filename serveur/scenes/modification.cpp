@@ -4,6 +4,7 @@
 #include "noyau/base/base.hpp"
 #include "noyau/base/lectures.hpp"
 #include "noyau/base/ligne.hpp"
+#include "serveur/communs/version_lue.hpp"
 #include "serveur/scenes/scene.hpp"
 #include "types/casse.hpp"
 #include "types/texte.hpp"
@@ -24,13 +25,40 @@ constexpr const char* SQL_RANG = "UPDATE scene SET rang = ?2 WHERE id = ?1";
 
 std::string champ(const std::string& texte) { return std::string(premiers_caracteres(texte, LONGUEUR_CHAMP)); }
 
+// What a change of the scene writes, as one record for its version.
+struct PlanScene {
+  const Scene* s;
+};
+void champs_json(EcrivainJson& e, const PlanScene& p) {
+  e("id", p.s->id);
+  e("chapitre_id", p.s->chapitre_id);
+  e("rang", p.s->rang);
+  e("titre", p.s->titre);
+  e("but", p.s->but);
+  e("conflit", p.s->conflit);
+  e("changement", p.s->changement);
+  e("parcours", p.s->parcours);
+  e("opposant", p.s->opposant);
+  e("plan", p.s->plan);
+  e("retournement", p.s->retournement);
+  e("trame", p.s->trame);
+  e("charge", static_cast<int>(p.s->charge));
+  e("objectif_mots", p.s->objectif_mots);
+}
+
 }  // namespace
 
-Resultat<Scene> changer_scene(Connexion& c, std::int64_t manga_id, std::int64_t scene_id, const Scene& corps) {
-  TRY(lire_scene(c, manga_id, scene_id));
+std::string version_plan_scene(const Scene& s) { return version_de(PlanScene{&s}); }
+
+Resultat<Scene> changer_scene(Connexion& c, std::int64_t manga_id, std::int64_t scene_id, const Scene& corps,
+                              const std::optional<std::string>& version_plan) {
+  // The plan is read inside the write, so that no other writer comes between the check and it.
+  PointDeReprise reprise(c);
+  const Scene avant = TRY(lire_scene(c, manga_id, scene_id));
   const std::string_view titre = retirer_blancs_unicode(corps.titre);
   if (titre.empty()) return Echec(Erreur::refuse(std::string(PHRASE_TITRE_SCENE)));
   TRY(verifier_chapitre_du_manga(c, manga_id, corps.chapitre_id));
+  TRY(verifier_version(version_plan, version_plan_scene(avant)));
 
   auto& st = c.preparer(SQL_CHANGER);
   st.bind(1, manga_id);
@@ -49,6 +77,7 @@ Resultat<Scene> changer_scene(Connexion& c, std::int64_t manga_id, std::int64_t 
   st.bind(14, champ(corps.plan));
   st.bind(15, champ(corps.retournement));
   st.exec();
+  reprise.valider();
   return lire_scene(c, manga_id, scene_id);
 }
 

@@ -51,7 +51,8 @@ void inscrire_routes_scenes(http::Routeur& r, const EtatServeur& etat) {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
     auto id = TRY(http::entier_chemin(q, "id"));
     auto corps = TRY(http::corps_lu(q, scene_depuis_json));
-    return repondre_scene(avec_base(base, [&](Connexion& c) { return changer_scene(c, manga, id, corps); }));
+    return repondre_scene(
+        avec_base(base, [&](Connexion& c) { return changer_scene(c, manga, id, corps.scene, corps.version_plan); }));
   });
 
   r.post("/api/mangas/{manga_id}/scenes/{id}/texte", [base](const Requete& q) -> ReponseHttp {

@@ -69,7 +69,14 @@ Resultat<std::vector<Scene>> retirer_scene(Connexion& c, std::int64_t manga_id, 
 
 // Replaces the editable fields (everything but the text and the word count) from the body; the
 // path names the scene, whatever the body's id says.
-Resultat<Scene> changer_scene(Connexion& c, std::int64_t manga_id, std::int64_t scene_id, const Scene& corps);
+// A `version_plan` names the scene's plan as a screen read it: ChangeAilleurs, nothing written, when
+// the stored plan has another one now (another tab, another device, the agent).
+Resultat<Scene> changer_scene(Connexion& c, std::int64_t manga_id, std::int64_t scene_id, const Scene& corps,
+                              const std::optional<std::string>& version_plan = std::nullopt);
+
+// The version of a scene's plan: everything a change of the scene writes (chapter, rank, title, the
+// plan's answers, the plot line, the charge, the word goal), apart from its text's own version.
+std::string version_plan_scene(const Scene& s);
 // One place earlier (sens < 0) or later (sens > 0), then the whole list renumbered 1..n; sens 0
 // only renumbers. A scene already at that end writes nothing.
 Resultat<std::vector<Scene>> deplacer_scene(Connexion& c, std::int64_t manga_id, std::int64_t scene_id,

@@ -6,6 +6,9 @@
 #include <variant>
 #include <vector>
 
+#include "serveur/carte_monde/version.hpp"
+#include "types/version_lue.hpp"
+
 namespace zarn::univers {
 
 namespace {
@@ -131,10 +134,10 @@ void champs_json(EcrivainJson& e, const Incoherence& i) {
 }
 
 std::string ecrire_univers_json(const Univers& u) {
-  const std::string carte = carte_monde::ecrire_carte_monde_json(u.carte);
+  const std::string carte = carte_monde::ecrire_carte_monde_versionnee_json(u.carte);
   std::string s;
   s.reserve(carte.size() + 128 + u.fiches.size() * 160 + u.liens.size() * 80 + u.evenements.size() * 160);
-  ecrire_champ(s, R"({"fiches":)", u.fiches);
+  ecrire_champ(s, R"({"fiches":)", avec_versions(u.fiches));
   ecrire_champ(s, R"(,"liens":)", u.liens);
   ecrire_champ(s, R"(,"eres":)", u.eres);
   ecrire_champ(s, R"(,"evenements":)", u.evenements);

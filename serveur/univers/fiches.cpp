@@ -4,8 +4,10 @@
 #include "noyau/base/lectures.hpp"
 #include "noyau/base/ligne.hpp"
 #include "serveur/carte_monde/stockage.hpp"
+#include "serveur/communs/version_lue.hpp"
 #include "serveur/univers/chargement.hpp"
 #include "serveur/univers/commun.hpp"
+#include "serveur/univers/document.hpp"
 #include "serveur/univers/fiche.hpp"
 #include "serveur/univers/questionnaire.hpp"
 #include "types/casse.hpp"
@@ -43,7 +45,7 @@ json::Doublons doublons_changement_lore(std::string_view chemin) {
 }
 
 tl::expected<ChangementLore, std::string> lire_changement_lore(const json::Json& j) {
-  json::Champs ch(j, {"nom", "resume", "champs", "secret", "couleur"});
+  json::Champs ch(j, {"nom", "resume", "champs", "secret", "couleur", "version"});
   ChangementLore c;
   c.nom = ch.texte("nom");
   c.resume = ch.texte("resume");
@@ -58,6 +60,7 @@ tl::expected<ChangementLore, std::string> lire_changement_lore(const json::Json&
   }
   c.secret = ch.texte("secret");
   c.couleur = ch.entier<std::uint8_t>("couleur");
+  c.version = ch.texte("version");
   return nommer_refus(ch.fin(std::move(c)), "ChangementLore");
 }
 
@@ -85,6 +88,9 @@ Resultat<FicheLore> changer_fiche_lore(Connexion& c, std::int64_t manga_id, std:
                                        const ChangementLore& changement) {
   const auto genre = TRY(genre_de_fiche_lore(c, manga_id, fiche_id));
   const auto nom = TRY(nom_de_fiche_lore(changement.nom));
+  // The sheet is read inside the write, so that no other writer comes between the check and it.
+  PointDeReprise reprise(c);
+  if (changement.version) TRY(verifier_version_de(changement.version, TRY(lire_fiche_lore(c, fiche_id))));
   Reponses gardees;
   for (const auto& q : questions_du_genre(genre)) {
     const auto it = changement.champs.find(std::string(q.cle));
@@ -101,6 +107,7 @@ Resultat<FicheLore> changer_fiche_lore(Connexion& c, std::int64_t manga_id, std:
   st.bind(5, changement.couleur % 8);
   st.bind(6, fiche_id);
   st.exec();
+  reprise.valider();
   return lire_fiche_lore(c, fiche_id);
 }
 

@@ -2,6 +2,7 @@
 // Creating, changing and removing lore sheets. A sheet's kind is set at creation and never
 // changes; its answers keep only the questions of that kind.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,8 +27,12 @@ struct ChangementLore {
   Reponses champs;
   std::string secret;
   std::uint8_t couleur = 0;
+  // The sheet as the screen read it: a change over a sheet changed since is refused
+  // (ChangeAilleurs, nothing written). None (the agent): written over what is stored.
+  std::optional<std::string> version;
 };
-// Every key required; `champs` an object of texts (read where its repeated keys keep the last).
+// Every key required, the version the screen read included; `champs` an object of texts (read
+// where its repeated keys keep the last).
 tl::expected<ChangementLore, std::string> lire_changement_lore(const json::Json& j);
 // The objects of that body whose repeated keys keep their last value: its `champs`.
 json::Doublons doublons_changement_lore(std::string_view chemin);

@@ -5,6 +5,7 @@
 
 #include "noyau/base/lectures.hpp"
 #include "serveur/carte_monde/stockage.hpp"
+#include "serveur/carte_monde/version.hpp"
 #include "serveur/http/reponse.hpp"
 #include "serveur/http/requete.hpp"
 #include "serveur/univers/carte_monde.hpp"
@@ -18,6 +19,7 @@
 #include "types/image.hpp"
 #include "types/image_svg.hpp"
 #include "types/json_champs.hpp"
+#include "types/version_lue.hpp"
 
 namespace zarn {
 
@@ -78,15 +80,19 @@ void inscrire_routes_univers(http::Routeur& r, const EtatServeur& etat) {
 
   r.post(chemin("/fiches"), [base](const Requete& q) -> ReponseHttp {
     const auto manga = TRY(http::entier_chemin(q, "manga_id"));
-    const auto fiche = TRY(http::corps_lu(q, lire_nouvelle_fiche));
-    return repondre(avec_base(base, [&](Connexion& c) { return creer_fiche_lore(c, manga, fiche); }));
+    const auto nouvelle = TRY(http::corps_lu(q, lire_nouvelle_fiche));
+    const auto fiche = avec_base(base, [&](Connexion& c) { return creer_fiche_lore(c, manga, nouvelle); });
+    if (!fiche) return reponse_erreur(fiche.error());
+    return repondre_json(json::JsonOrdonne(avec_version(*fiche)));
   });
 
   r.post(chemin("/fiches/{id}"), [base](const Requete& q) -> ReponseHttp {
     const auto manga = TRY(http::entier_chemin(q, "manga_id"));
     const auto id = TRY(http::entier_chemin(q, "id"));
     const auto changement = TRY(http::corps_lu(q, lire_changement_lore, doublons_changement_lore));
-    return repondre(avec_base(base, [&](Connexion& c) { return changer_fiche_lore(c, manga, id, changement); }));
+    const auto fiche = avec_base(base, [&](Connexion& c) { return changer_fiche_lore(c, manga, id, changement); });
+    if (!fiche) return reponse_erreur(fiche.error());
+    return repondre_json(json::JsonOrdonne(avec_version(*fiche)));
   });
 
   r.post(chemin("/fiches/{id}/retirer"), [base](const Requete& q) -> ReponseHttp {
@@ -153,15 +159,20 @@ void inscrire_routes_univers(http::Routeur& r, const EtatServeur& etat) {
 
   r.post(chemin("/carte"), [base](const Requete& q) -> ReponseHttp {
     const auto manga = TRY(http::entier_chemin(q, "manga_id"));
+    // The editor saves over the map it read: its version in the address, the document being read
+    // in one pass by a reader of its own.
+    const auto version = TRY(http::parametre_unique(q, "version"));
     const auto texte = TRY(http::corps_texte_json(q));
     auto carte = carte_monde::lire_carte_monde_json(texte);
     if (!carte && carte.error().syntaxe)
       return http::refus_texte(400, "Failed to parse the request body as JSON: " + carte.error().message);
     if (!carte) return http::refus_forme(carte.error().message);
-    auto r = avec_base(base,
-                       [&](Connexion& c) { return carte_monde::enregistrer_carte_monde(c, manga, std::move(*carte)); });
+    if (!version) return http::refus_texte(400, "Failed to deserialize query string: missing field `version`");
+    auto r = avec_base(base, [&](Connexion& c) {
+      return carte_monde::enregistrer_carte_monde_lue(c, manga, std::move(*carte), version);
+    });
     if (!r) return reponse_erreur(r.error());
-    return reponse_json_texte(carte_monde::ecrire_carte_monde_json(*r));
+    return reponse_json_texte(carte_monde::ecrire_carte_monde_versionnee_json(*r));
   });
 
   r.post(chemin("/carte/propositions/{rang}/{decision}"), [base](const Requete& q) -> ReponseHttp {

@@ -1,5 +1,7 @@
 #include "types/pouvoir/corps.hpp"
 
+#include "types/version_lue.hpp"
+
 namespace zarn {
 
 namespace {
@@ -109,14 +111,15 @@ std::string ecrire_corps_pouvoir(const EtatPouvoir& e) {
   return s;
 }
 
+// The records a screen sends back whole carry their version (types/version_lue.hpp).
 void champs_json(EcrivainJson& ecr, const EtatPouvoir& e) {
-  ecr("vision", e.vision);
-  ecr("systemes", e.systemes);
-  ecr("branches", e.branches);
-  ecr("techniques", e.techniques);
-  ecr("utilisateurs", e.utilisateurs);
-  ecr("regles", e.regles);
-  ecr("interactions", e.interactions);
+  ecr("vision", avec_version(e.vision));
+  ecr("systemes", avec_versions(e.systemes));
+  ecr("branches", avec_versions(e.branches));
+  ecr("techniques", avec_versions(e.techniques));
+  ecr("utilisateurs", avec_versions(e.utilisateurs));
+  ecr("regles", avec_versions(e.regles));
+  ecr("interactions", avec_versions(e.interactions));
   ecr("propositions", e.propositions);
   ecr("alertes", e.alertes);
   ecr("personnages", e.personnages);

@@ -194,7 +194,10 @@ describe('project sheet', () => {
     expect((await mangas(page, zarn))[0].profil).toMatchObject({ genre: 'josei', tons: ['sombre', 'mysterieux'], heros: 'groupe' });
 
     // The server's own refusal, for an answer its tables do not know, reaches the screen as it is.
-    const direct = await page.request.post(`${zarn.base}/api/mangas/${m.id}/profil`, { data: { titre: '', profil: { genre: 'inconnu' } } });
+    const { version } = (await (await page.request.get(`${zarn.base}/api/mangas/${m.id}/profil`)).json()) as { version: string };
+    const direct = await page.request.post(`${zarn.base}/api/mangas/${m.id}/profil`, {
+      data: { titre: '', profil: { genre: 'inconnu' }, version },
+    });
     expect(direct.status()).toBe(422);
     const refus = (await direct.json()) as { code: string; message: string };
     expect(refus.code).toBe('refuse');

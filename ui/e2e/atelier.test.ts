@@ -37,7 +37,7 @@ describe('workshop', () => {
     await q1.blur();
     await page.getByText('Gardé.').waitFor();
     const etat = await api(page, zarn).get<{ reglage: unknown; reponses_genre: unknown }>(`/mangas/${m}/atelier`);
-    expect(etat.reglage).toEqual({ genre: 'polar', format: 'scenario' });
+    expect(etat.reglage).toMatchObject({ genre: 'polar', format: 'scenario' });
     expect(etat.reponses_genre).toEqual([['polar', 0, 'Le vol de la lame maudite']]);
     await capturer(page, 'atelier', 'reglage');
 

@@ -217,6 +217,74 @@ describe('power systems', () => {
     expect(await souffle()).toMatchObject({ source: 'Le sang', acces: ['contrat'] });
   });
 
+  // Two tabs on one guided path: the older tab's tick never sends back empty what the newer one
+  // saved; it is refused and said in the older tab's language, which then shows both tabs' answers
+  // and ticks and saves them all on its next step.
+  test('two tabs on one guided path: a tick in the older tab keeps what the other saved', async ({ page, zarn }) => {
+    const a = api(page, zarn);
+    const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
+    const s = (await a.post<{ id: number }>(`/mangas/${m}/pouvoir/systemes`, { nom: 'Souffle', nature: 'magie' })).id;
+    const guide = `#/m/${m}/pouvoir/${s}/guide`;
+    const souffle = async () => (await a.get<Etat>(`/mangas/${m}/pouvoir`)).systemes.find((x) => x.id === s)!;
+    const onglet_a = page;
+    await ouvrir(onglet_a, zarn, guide);
+    await onglet_a.getByText('Question 1 sur 10').waitFor();
+    const onglet_b = await page.context().newPage();
+    await ouvrir(onglet_b, zarn, guide, { 'zarn-langue': 'en' });
+    await onglet_b.getByRole('button', { name: 'Go to question 2' }).click();
+    await onglet_b.getByText('You can choose several.').waitFor();
+
+    await onglet_a.getByLabel("D'où vient ce pouvoir ?").fill('Le sang des anciens');
+    await onglet_a.getByRole('button', { name: 'Suivante →' }).click();
+    await onglet_a.getByRole('checkbox', { name: 'Par un contrat' }).check();
+    await expect.poll(souffle).toMatchObject({ source: 'Le sang des anciens', acces: ['contrat'] });
+
+    await onglet_b.getByRole('checkbox', { name: 'Through an object' }).check();
+    await onglet_b.getByText('This changed in another tab or on another device since you opened it').waitFor();
+    expect(await onglet_b.getByRole('checkbox', { name: 'Through a contract' }).isChecked()).toBe(true);
+    expect(await onglet_b.getByRole('checkbox', { name: 'Through an object' }).isChecked()).toBe(true);
+    expect(await souffle()).toMatchObject({ source: 'Le sang des anciens', acces: ['contrat'] });
+    await capturer(onglet_b, 'pouvoir', 'guide-change-ailleurs');
+
+    await onglet_b.getByRole('button', { name: 'Next →' }).click();
+    await onglet_b.getByText('Question 3 of 10').waitFor();
+    expect(await souffle()).toMatchObject({ source: 'Le sang des anciens', acces: ['contrat', 'objet'] });
+    // Back at the front, the first tab reads again what it shows.
+    await onglet_a.bringToFront();
+    await onglet_a.evaluate(() => document.dispatchEvent(new Event('visibilitychange')));
+    await expect.poll(() => onglet_a.getByRole('checkbox', { name: 'Par un objet' }).isChecked()).toBe(true);
+  });
+
+  // Every open tab of the studio once held two event streams, each a connection of the six the
+  // browser gives a site: from the third tab on, every call of every tab waited, and "Next →"
+  // did nothing. The tabs now share one stream of each address.
+  test('four tabs open: the streams are shared, and the newest tab saves at once', async ({ page, zarn }) => {
+    const a = api(page, zarn);
+    const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
+    const s = (await a.post<{ id: number }>(`/mangas/${m}/pouvoir/systemes`, { nom: 'Souffle', nature: 'magie' })).id;
+    const guide = `#/m/${m}/pouvoir/${s}/guide`;
+    const flux = new Set<unknown>();
+    page.context().on('request', (q) => {
+      if (new URL(q.url()).pathname.endsWith('/flux')) flux.add(q);
+    });
+    page.context().on('requestfinished', (q) => flux.delete(q));
+    page.context().on('requestfailed', (q) => flux.delete(q));
+    const onglets = [page];
+    for (let i = 0; i < 3; i++) onglets.push(await page.context().newPage());
+    for (const o of onglets) {
+      await o.goto(zarn.base + '/' + guide);
+      await o.getByText('Question 1 sur 10').waitFor();
+    }
+    await onglets[1].getByRole('button', { name: 'Aller à la question 2' }).click();
+    const dernier = onglets[3];
+    await dernier.getByLabel("D'où vient ce pouvoir ?").fill('Le sang des anciens');
+    await dernier.getByRole('button', { name: 'Suivante →' }).click();
+    await dernier.getByText('Question 2 sur 10').waitFor();
+    expect((await a.get<Etat>(`/mangas/${m}/pouvoir`)).systemes[0].source).toBe('Le sang des anciens');
+    // One stream of each address (dictation, rhythm) for the four tabs.
+    expect(flux.size).toBeLessThanOrEqual(2);
+  });
+
   // A tick is saved as it is made: leaving right after it, by the header, the project bar, the
   // browser's back or a reload, keeps it, in either language.
   test('keeps a tick on the guided path however the author leaves, in French and in English', async ({ page, zarn }) => {

@@ -283,6 +283,20 @@ describe('settings', () => {
     }
   });
 
+  // The nine sound choices are one stored setting: a tab that read them before another tab chose
+  // a sound keeps that choice when it chooses another.
+  test('two tabs choose the sounds of two gestures, and both choices stay', async ({ page, zarn }) => {
+    const onglet_b = await page.context().newPage();
+    await ouvrir(page, zarn, '#/reglages/sons');
+    await ouvrir(onglet_b, zarn, '#/reglages/sons');
+    const choisir = (p: typeof page, geste: number) =>
+      p.locator('.geste').nth(geste).locator('.geste-choix > li').nth(1).getByRole('button', { name: 'Choisir' }).click();
+    await choisir(page, 0);
+    await choisir(onglet_b, 1);
+    const garde = () => onglet_b.evaluate(() => localStorage.getItem('zarn-sons-choix'));
+    await expect.poll(garde).toMatch(/^1,1,/);
+  });
+
   test('names the sounds section after its music too, and leads from the AI section to the agent’s know-how', async ({ page, zarn }) => {
     await ouvrir(page, zarn, '#/reglages');
     const sons = page.getByRole('link', { name: /^Sons et musique/ });

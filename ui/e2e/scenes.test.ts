@@ -284,7 +284,10 @@ describe('scenes', () => {
 
   test('speaks of episodes in the scenario format, and shows a removed scene as gone', async ({ page, zarn }) => {
     const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
-    await page.request.post(`${zarn.base}/api/mangas/${m}/atelier/reglage`, { data: { format: 'scenario', genre: '' } });
+    const { reglage } = (await (await page.request.get(`${zarn.base}/api/mangas/${m}/atelier`)).json()) as { reglage: { version: string } };
+    await page.request.post(`${zarn.base}/api/mangas/${m}/atelier/reglage`, {
+      data: { format: 'scenario', genre: '', version: reglage.version },
+    });
     await ouvrir(page, zarn, `#/m/${m}/histoire/scenes`);
     await page.getByRole('combobox', { name: 'Épisode' }).waitFor();
     expect(await page.getByRole('combobox', { name: 'Épisode' }).locator('option').first().textContent()).toBe('Sans épisode');

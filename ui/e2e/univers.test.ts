@@ -235,6 +235,39 @@ const attendre_enregistre = async (page: Page) => {
   await page.getByRole('status').filter({ hasText: 'Enregistré' }).waitFor();
 };
 
+describe('lore sheet in two tabs', () => {
+  // The older tab's save is refused and said; the sheet read again shows the other tab's summary
+  // under the name typed here, which its next save keeps with it.
+  test("two tabs on one sheet: the older tab's save keeps what the other saved", async ({ page, zarn }) => {
+    const a = api(page, zarn);
+    const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
+    const { id } = await a.post<{ id: number }>(`/mangas/${m}/univers/fiches`, { genre: 'lieu', nom: 'Port' });
+    const stockee = async () => (await a.get<{ fiches: Array<{ nom: string; resume: string }> }>(`/mangas/${m}/univers`)).fiches[0];
+    const onglet_a = page;
+    const onglet_b = await page.context().newPage();
+    for (const o of [onglet_a, onglet_b]) {
+      await ouvrir(o, zarn, `#/m/${m}/univers/${id}`);
+      await o.getByRole('heading', { name: 'Port', level: 1 }).waitFor();
+      await o.getByRole('button', { name: 'Voir toute la fiche' }).click();
+    }
+    const resume = (o: Page) => o.getByLabel("En une ou deux phrases, c'est quoi ?");
+    await resume(onglet_a).fill('Un port gris sous la brume');
+    await onglet_a.getByRole('button', { name: 'Garder', exact: true }).click();
+    await expect.poll(stockee).toMatchObject({ nom: 'Port', resume: 'Un port gris sous la brume' });
+
+    await onglet_b.getByLabel('Nom', { exact: true }).fill('Port-Brume');
+    await onglet_b.getByRole('button', { name: 'Garder', exact: true }).click();
+    await onglet_b.getByText('Ceci a changé dans un autre onglet').waitFor();
+    expect(await resume(onglet_b).inputValue()).toBe('Un port gris sous la brume');
+    expect(await onglet_b.getByLabel('Nom', { exact: true }).inputValue()).toBe('Port-Brume');
+    expect(await stockee()).toMatchObject({ nom: 'Port', resume: 'Un port gris sous la brume' });
+    await capturer(onglet_b, 'univers', 'fiche-change-ailleurs');
+
+    await onglet_b.getByRole('button', { name: 'Garder', exact: true }).click();
+    await expect.poll(stockee).toMatchObject({ nom: 'Port-Brume', resume: 'Un port gris sous la brume' });
+  });
+});
+
 describe('world map', () => {
   test('imports a picture, draws a zone, a path and a landmark, pins a character, accepts a proposal and exports', async ({
     page,
@@ -341,7 +374,8 @@ describe('world map', () => {
         { sorte: 'repere', repere: { nom: 'Temple des cendres', x: 240, y: 60, symbole: 'temple' }, pourquoi: 'Le clan prie ses lames.' },
       ],
     };
-    expect((await page.request.post(`${zarn.base}/api/mangas/${m}/univers/carte`, { data: avec })).status()).toBe(200);
+    const version = (monde.carte as unknown as { version: string }).version;
+    expect((await page.request.post(`${zarn.base}/api/mangas/${m}/univers/carte?version=${version}`, { data: avec })).status()).toBe(200);
     await page.reload();
     const propositions = page.getByRole('region', { name: "L'agent propose" });
     await propositions.getByText('Un lieu : « Temple des cendres »').waitFor();
@@ -410,14 +444,14 @@ describe('world map', () => {
     await importer_par_api(page, zarn, m);
     await ouvrir(page, zarn, `#/m/${m}/univers/carte`);
     await page.getByRole('button', { name: 'Modifier la carte' }).click();
-    await page.route('**/univers/carte', (r) => r.abort());
+    await page.route(/\/univers\/carte(\?|$)/, (r) => r.abort());
     await page.locator('.uv-toile').focus();
     await page.keyboard.press('p');
     await toucher_carte(page, 0.5, 0.5);
     await page.getByRole('alert').waitFor();
     expect(await page.getByRole('complementary', { name: 'Lieu' }).count()).toBe(1);
     await capturer(page, 'univers', 'carte-echec');
-    await page.unroute('**/univers/carte');
+    await page.unroute(/\/univers\/carte(\?|$)/);
     await toucher_carte(page, 0.3, 0.5);
     await attendre_enregistre(page);
     expect((await lire_monde(page, zarn, m)).carte.reperes).toHaveLength(2);

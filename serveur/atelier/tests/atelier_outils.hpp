@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "types/json.hpp"
+
 #include "serveur/scenes/tests/scenes_outils.hpp"
 
 namespace zarn::test {
@@ -41,6 +43,23 @@ inline std::int64_t idee(const BaseProjets& b, std::int64_t manga, const std::st
 inline std::int64_t lore(const BaseProjets& b, std::int64_t manga, const std::string& genre, const std::string& nom) {
   return inserer(b, "INSERT INTO lore_fiche (manga_id, genre, nom) VALUES (" + std::to_string(manga) + ", ?1, ?2)",
                  {genre, nom});
+}
+
+// The body a screen sends over the record it read now: `corps` (an object, or the array of its
+// values) with the version of the page's record that `choisir` picks from the workshop's page,
+// unless the body names one already.
+template <class Choisir>
+std::string avec_version_lue(const ServeurScenes& e, std::int64_t manga, const std::string& corps, Choisir choisir) {
+  auto j = json::lire(corps);
+  if (!j || (j->is_object() && j->contains("version"))) return corps;
+  const auto page = json::lire(e.get("/api/mangas/" + std::to_string(manga) + "/atelier").corps);
+  if (!page || !page->is_object()) return corps;
+  const json::Json version = choisir(*page)["version"];
+  if (j->is_array())
+    j->push_back(version);
+  else if (j->is_object())
+    (*j)["version"] = version;
+  return json::ecrire(*j);
 }
 
 }  // namespace zarn::test

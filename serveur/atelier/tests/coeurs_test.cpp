@@ -3,6 +3,7 @@
 // of a refused day, and the checks.
 #include <gtest/gtest.h>
 
+#include "serveur/atelier/ecritures.hpp"
 #include "serveur/atelier/tests/atelier_outils.hpp"
 
 namespace zarn {
@@ -15,8 +16,13 @@ struct Coeurs : test::ServeurScenes {
 
   test::ReponseTest enregistrer(std::int64_t fiche, const std::string& corps,
                                 const std::string& jour = "2024-05-01") const {
+    const auto coeur = [&](const json::Json& page) {
+      for (const auto& k : page["coeurs"])
+        if (k["fiche_id"] == fiche) return k;
+      return json::Json::object();
+    };
     return post("/api/mangas/" + std::to_string(m) + "/atelier/coeurs/" + std::to_string(fiche) + "?jour=" + jour,
-                corps);
+                test::avec_version_lue(*this, m, corps, coeur));
   }
   void cellule(const std::string& mission, int question, const std::string& texte) const {
     b.sql("INSERT INTO campagne_reponse (manga_id, mission, question, texte) VALUES (" + std::to_string(m) + ", '" +
@@ -128,14 +134,16 @@ TEST(CoeursHttp, Refus) {
   const std::string fiche_a = base + std::to_string(e.a) + "?jour=2024-05-01";
   const std::string introuvable = "Cet élément n'existe pas ou plus.";
   const std::vector<test::CasRefus> cas{
-      {"rôle en capitale", "POST", fiche_a, R"({"role":"Heros"})", 422, "Rôle inconnu."},
-      {"rôle entouré d'espaces", "POST", fiche_a, R"({"role":" heros"})", 422, "Rôle inconnu."},
-      {"rôle inconnu", "POST", fiche_a, R"({"role":"roi"})", 422, "Rôle inconnu."},
-      {"fiche d'univers", "POST", base + std::to_string(univers) + "?jour=2024-05-01", "{}", 404, introuvable},
-      {"fiche d'un autre projet", "POST", base + std::to_string(etrangere) + "?jour=2024-05-01", "{}", 404,
+      {"rôle en capitale", "POST", fiche_a, R"({"role":"Heros","version":"v"})", 422, "Rôle inconnu."},
+      {"rôle entouré d'espaces", "POST", fiche_a, R"({"role":" heros","version":"v"})", 422, "Rôle inconnu."},
+      {"rôle inconnu", "POST", fiche_a, R"({"role":"roi","version":"v"})", 422, "Rôle inconnu."},
+      {"fiche d'univers", "POST", base + std::to_string(univers) + "?jour=2024-05-01", R"({"version":"v"})", 404,
        introuvable},
-      {"projet absent", "POST", "/api/mangas/99/atelier/coeurs/1?jour=2024-05-01", R"({"role":"roi"})", 404,
-       introuvable},
+      {"fiche d'un autre projet", "POST", base + std::to_string(etrangere) + "?jour=2024-05-01", R"({"version":"v"})",
+       404, introuvable},
+      {"projet absent", "POST", "/api/mangas/99/atelier/coeurs/1?jour=2024-05-01", R"({"role":"roi","version":"v"})",
+       404, introuvable},
+      {"sans version", "POST", fiche_a, R"({"role":"mentor"})", 422, "Failed to deserialize the JSON body"},
       {"sans jour", "POST", base + std::to_string(e.a), "{}", 400, "Failed to deserialize query string"},
       {"fiche_id texte", "POST", fiche_a, R"({"fiche_id":"1"})", 422, "Failed to deserialize the JSON body"},
   };
@@ -149,6 +157,43 @@ TEST(CoeursHttp, Refus) {
   ASSERT_EQ(r.statut, 200);
   EXPECT_EQ(e.b.ligne("SELECT fiche_id, length(blessure) FROM fiche_coeur"), std::to_string(e.a) + "|4000");
   EXPECT_EQ(e.b.ligne("SELECT nom FROM fiche WHERE id = " + std::to_string(e.a)), "Aya");
+}
+
+}  // namespace
+}  // namespace zarn
+
+namespace zarn {
+namespace {
+
+// The settings and a heart that two tabs read: the newer tab's save goes, the older one's over the
+// same version is refused (409) and leaves it; the agent's operation, naming none, writes.
+TEST(CoeursHttp, UnOngletPlusAncienNEcrasePasLeCoeurNiLeReglage) {
+  Coeurs e;
+  const auto page = [&] { return test::lire_json(e.get("/api/mangas/" + std::to_string(e.m) + "/atelier").corps); };
+  const auto lu = page();
+  json::Json coeur_lu;
+  for (const auto& k : lu["coeurs"])
+    if (k["fiche_id"] == e.a) coeur_lu = k;
+  const auto coeur = [&](const std::string& role, const std::string& blessure) {
+    return json::ecrire(json::Json{{"role", role}, {"blessure", blessure}, {"version", coeur_lu["version"]}});
+  };
+  ASSERT_EQ(e.enregistrer(e.a, coeur("mentor", "la guerre")).statut, 200);
+  const auto refus = e.enregistrer(e.a, coeur("allie", ""));
+  EXPECT_EQ(refus.statut, 409) << refus.corps;
+  EXPECT_EQ(e.ligne_coeur(e.a), "mentor|||||la guerre|");
+
+  const std::string cible = "/api/mangas/" + std::to_string(e.m) + "/atelier/reglage";
+  const auto reglage = [&](const std::string& genre) {
+    return json::ecrire(json::Json{{"genre", genre}, {"format", "roman"}, {"version", lu["reglage"]["version"]}});
+  };
+  ASSERT_EQ(e.post(cible, reglage("polar")).statut, 200);
+  EXPECT_EQ(e.post(cible, reglage("romance")).statut, 409);
+  EXPECT_EQ(page()["reglage"]["genre"], "polar");
+
+  ASSERT_TRUE(avec_base(e.b.base, [&](Connexion& c) {
+    return enregistrer_coeur_sans_etat(c, e.m, e.a, Coeur{.role = "allie", .blessure = "l'exil"}, "2024-05-01");
+  }));
+  EXPECT_EQ(e.ligne_coeur(e.a), "allie|||||l'exil|");
 }
 
 }  // namespace

@@ -144,11 +144,12 @@ TEST(AtelierHttp, EtatEntierOctetPourOctet) {
   const std::string cree = R"("cree_le":"2024-05-01T10:00:00Z")";
   EXPECT_EQ(
       r.corps,
-      R"({"reglage":{"genre":"shojo","format":"roman"},"genre_suggere":null,"coeurs":[)"
+      R"({"reglage":{"genre":"shojo","format":"roman","version":"c39ccfa233a250e927bcf296b4134d84"},)"
+      R"("genre_suggere":null,"coeurs":[)"
       R"({"fiche_id":2,"nom":"Kaï","role":"heros","desir":"Venger","besoin_psy":"","besoin_moral":"morale",)"
-      R"("faiblesse":"","blessure":"","changement":""},)"
+      R"("faiblesse":"","blessure":"","changement":"","version":"1f0d9c3922059c80985953cebc8d71db"},)"
       R"({"fiche_id":1,"nom":"Rin","role":"","desir":"","besoin_psy":"","besoin_moral":"","faiblesse":"",)"
-      R"("blessure":"","changement":""}],"boite":[)"
+      R"("blessure":"","changement":"","version":"6074cc755400fa932e5ee3abcc0e864e"}],"boite":[)"
       R"({"id":8,"texte":"rien",)" +
           cree +
           R"(,"rangee":null,"proposition":null},)"

@@ -195,7 +195,15 @@ TEST(PageAtelierHttp, EcrituresRepondentLaPage) {
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
-    auto r = e.post(base + c.chemin, c.corps);
+    // The settings and a heart go back with the version the page gave them.
+    const auto lu = [&](const json::Json& page) {
+      if (c.chemin.rfind("/page/reglage", 0) == 0) return page["reglage"];
+      for (const auto& k : page["coeurs"])
+        if (k["fiche_id"] == e.rin) return k;
+      return json::Json::object();
+    };
+    const bool versionne = c.chemin.rfind("/page/reglage", 0) == 0 || c.chemin.rfind("/page/coeurs", 0) == 0;
+    auto r = e.post(base + c.chemin, versionne ? test::avec_version_lue(e, e.m, c.corps, lu) : c.corps);
     ASSERT_EQ(r.statut, 200) << r.corps;
     EXPECT_EQ(e.b.ligne(c.verification), c.attendu);
     auto page = lire_json(r.corps);
@@ -208,7 +216,8 @@ TEST(PageAtelierHttp, EcrituresRepondentLaPage) {
       {"idée vide", "POST", base + "/page/boite", R"({"texte":" "})", 422, "L'idée est vide."},
       {"idée d'un autre projet", "POST", base + "/page/boite/" + id("ailleurs") + "/reserve", "", 404, introuvable},
       {"idée proposée", "POST", base + "/page/boite/" + id("proposée") + "/retirer", "", 404, introuvable},
-      {"genre inconnu", "POST", base + "/page/reglage", R"({"genre":"opera","format":"manga"})", 422, "Genre inconnu."},
+      {"genre inconnu", "POST", base + "/page/reglage", R"({"genre":"opera","format":"manga","version":"v"})", 422,
+       "Genre inconnu."},
       {"cœur sans jour", "POST", base + "/page/coeurs/" + std::to_string(e.rin), "{}", 400,
        "Failed to deserialize query string: missing field `jour`"},
   };

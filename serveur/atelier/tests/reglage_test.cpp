@@ -34,12 +34,14 @@ TEST(ReglageHttp, GenreFormatEtPublic) {
     if (!c.profil.empty())
       e.b.sql("INSERT INTO manga_profil (manga_id, genre_recit, format, genre, parcours_fait) VALUES (1, " + c.profil +
               ")");
-    auto r = e.post("/api/mangas/" + std::to_string(m) + "/atelier/reglage", c.corps);
+    const auto reglage = [](const json::Json& page) { return page["reglage"]; };
+    auto r =
+        e.post("/api/mangas/" + std::to_string(m) + "/atelier/reglage", test::avec_version_lue(e, m, c.corps, reglage));
     ASSERT_EQ(r.statut, 200) << c.nom << r.corps;
     EXPECT_EQ(e.b.ligne("SELECT genre_recit, format, genre, parcours_fait FROM manga_profil"), c.ligne) << c.nom;
     EXPECT_EQ(lire_json(r.corps)["reglage"]["genre"], c.genre_etat) << c.nom;
     // The same body again leaves the row as it is.
-    e.post("/api/mangas/" + std::to_string(m) + "/atelier/reglage", c.corps);
+    e.post("/api/mangas/" + std::to_string(m) + "/atelier/reglage", test::avec_version_lue(e, m, c.corps, reglage));
     EXPECT_EQ(e.b.ligne("SELECT genre_recit, format, genre, parcours_fait FROM manga_profil"), c.ligne) << c.nom;
   }
 }
@@ -49,12 +51,12 @@ TEST(ReglageHttp, Refus) {
   e.b.manga("M");
   const std::string cible = "/api/mangas/1/atelier/reglage";
   const std::vector<test::CasRefus> cas{
-      {"capitale", "POST", cible, R"({"genre":"Polar","format":"manga"})", 422, "Genre inconnu."},
-      {"espace", "POST", cible, R"({"genre":" polar","format":"manga"})", 422, "Genre inconnu."},
-      {"kodomo", "POST", cible, R"({"genre":"kodomo","format":"manga"})", 422, "Genre inconnu."},
-      {"josei", "POST", cible, R"({"genre":"josei","format":"manga"})", 422, "Genre inconnu."},
-      {"projet d'abord", "POST", "/api/mangas/9/atelier/reglage", R"({"genre":"inconnu","format":"manga"})", 404,
-       "Cet élément n'existe pas ou plus."},
+      {"capitale", "POST", cible, R"({"genre":"Polar","format":"manga","version":"v"})", 422, "Genre inconnu."},
+      {"espace", "POST", cible, R"({"genre":" polar","format":"manga","version":"v"})", 422, "Genre inconnu."},
+      {"kodomo", "POST", cible, R"({"genre":"kodomo","format":"manga","version":"v"})", 422, "Genre inconnu."},
+      {"josei", "POST", cible, R"({"genre":"josei","format":"manga","version":"v"})", 422, "Genre inconnu."},
+      {"projet d'abord", "POST", "/api/mangas/9/atelier/reglage",
+       R"({"genre":"inconnu","format":"manga","version":"v"})", 404, "Cet élément n'existe pas ou plus."},
       {"format en capitale", "POST", "/api/mangas/9/atelier/reglage", R"({"genre":"polar","format":"Manga"})", 422,
        "Failed to deserialize the JSON body"},
       {"sans format", "POST", cible, R"({"genre":"polar"})", 422, "Failed to deserialize the JSON body"},
@@ -89,7 +91,9 @@ TEST(GenreHttp, RepondreEtEffacer) {
 
   // Changing the workshop genre keeps the answers of every genre.
   e.post(cible, R"({"genre":"polar","question":1,"texte":"gardée"})");
-  e.post("/api/mangas/1/atelier/reglage", R"({"genre":"romance","format":"manga"})");
+  e.post("/api/mangas/1/atelier/reglage",
+         test::avec_version_lue(e, 1, R"({"genre":"romance","format":"manga"})",
+                                [](const json::Json& page) { return page["reglage"]; }));
   EXPECT_EQ(e.b.entier("SELECT count(*) FROM atelier_reponse_genre WHERE genre = 'polar'"), 1);
 
   const std::string introuvable = "Cet élément n'existe pas ou plus.";

@@ -14,7 +14,29 @@ struct Tovik : test::ServeurScenes {
   std::int64_t autre = b.manga("Autre");
   std::string base = "/api/mangas/1/atelier/tovik/";
 
+  // A change goes with the version of the record as the page shows it now, as the screen sends it
+  // (a record the page does not show: a version that names nothing).
   test::ReponseTest enregistrer(const std::string& genre, const std::string& corps) const {
+    auto j = json::lire(corps);
+    const std::string cle = genre == "voix" ? "fiche_id" : "id";
+    if (j && j->is_object() && !j->contains("version") && j->value(cle, json::Json(0)) != 0) {
+      const auto page = json::lire(get("/api/mangas/1/atelier/tovik").corps).value();
+      const std::string liste = genre == "voix" ? "voix" : genre == "lieu" ? "lieux" : genre + "s";
+      (*j)["version"] = "v";
+      for (const auto& r : page[liste])
+        if (r[cle] == (*j)[cle]) (*j)["version"] = r["version"];
+      return post(base + genre, json::ecrire(*j));
+    }
+    // An array of the values in field order, whole: the version last.
+    if (j && j->is_array() && !j->empty() && (*j)[0] != 0) {
+      const auto page = json::lire(get("/api/mangas/1/atelier/tovik").corps).value();
+      const std::string liste = genre == "voix" ? "voix" : genre == "lieu" ? "lieux" : genre + "s";
+      json::Json version = "v";
+      for (const auto& r : page[liste])
+        if (r[cle] == (*j)[0]) version = r["version"];
+      j->push_back(version);
+      return post(base + genre, json::ecrire(*j));
+    }
     return post(base + genre, corps);
   }
 };
@@ -88,7 +110,8 @@ TEST(TovikLieux, RefusSansRienLaisser) {
        R"({"nom":"x","lore_id":)" + std::to_string(fiche_autre) + "}", 404, introuvable},
       {"fiche 0", "POST", e.base + "lieu", R"({"nom":"x","lore_id":0})", 404, introuvable},
       // The place is checked before its sheet is looked for: no new sheet stays behind.
-      {"lieu d'un autre manga", "POST", e.base + "lieu", R"({"id":5,"nom":"Nouvelle fiche"})", 404, introuvable},
+      {"lieu d'un autre manga", "POST", e.base + "lieu", R"({"id":5,"nom":"Nouvelle fiche","version":"v"})", 404,
+       introuvable},
       {"id nul", "POST", e.base + "lieu", R"({"id":null,"nom":"x"})", 422, "Failed to deserialize the JSON body"},
       {"texte nul", "POST", e.base + "lieu", R"({"nom":"x","reflet":null})", 422,
        "Failed to deserialize the JSON body"},
@@ -202,7 +225,8 @@ TEST(TovikRevelations, ChapitreEtMiseAJour) {
       {"texte avant chapitre", "POST", e.base + "revelation", R"({"texte":"","chapitre_id":)" + v(ch_autre) + "}", 422,
        "Dis en quelques mots ce qui est révélé."},
       {"manga d'abord", "POST", "/api/mangas/9/atelier/tovik/revelation", "{}", 404, introuvable},
-      {"révélation d'un autre manga", "POST", e.base + "revelation", R"({"id":9,"texte":"a"})", 404, introuvable},
+      {"révélation d'un autre manga", "POST", e.base + "revelation", R"({"id":9,"texte":"a","version":"v"})", 404,
+       introuvable},
       {"id nul", "POST", e.base + "revelation", R"({"id":null,"texte":"a"})", 422,
        "Failed to deserialize the JSON body"},
   };
@@ -220,18 +244,23 @@ TEST(TovikVoix, UneParPersonnage) {
   auto r =
       e.enregistrer("voix", R"({"fiche_id":)" + v(rin) + R"(,"nom":"Autre nom","maniere":" sèche ","mots":"bon"})");
   ASSERT_EQ(r.statut, 200) << r.corps;
-  EXPECT_EQ(
-      lire_json(r.corps)["voix"][0],
-      lire_json(R"({"fiche_id":)" + v(rin) + R"(,"nom":"Rin","maniere":"sèche","mots":"bon","tics":"","jamais":""})"));
+  auto voix = lire_json(r.corps)["voix"][0];
+  EXPECT_EQ(voix["version"].get<std::string>().size(), 32u);
+  voix.erase("version");
+  EXPECT_EQ(voix, lire_json(R"({"fiche_id":)" + v(rin) +
+                            R"(,"nom":"Rin","maniere":"sèche","mots":"bon","tics":"","jamais":""})"));
   e.enregistrer("voix", json::ecrire(json::Json::array({rin, "", " ", "", "", std::string(4001, 'j')})));
   EXPECT_EQ(e.b.ligne("SELECT count(*), maniere, mots, length(jamais) FROM atelier_voix"), "1|||4000");
 
   const std::string introuvable = "Cet élément n'existe pas ou plus.";
   const std::vector<test::CasRefus> cas{
       {"sans fiche", "POST", e.base + "voix", R"({"maniere":"x"})", 404, introuvable},
-      {"fiche d'univers", "POST", e.base + "voix", R"({"fiche_id":)" + v(univers) + "}", 404, introuvable},
-      {"fiche d'un autre manga", "POST", e.base + "voix", R"({"fiche_id":)" + v(loin) + "}", 404, introuvable},
-      {"manga absent", "POST", "/api/mangas/9/atelier/tovik/voix", R"({"fiche_id":)" + v(rin) + "}", 404, introuvable},
+      {"fiche d'univers", "POST", e.base + "voix", R"({"fiche_id":)" + v(univers) + R"(,"version":"v"})", 404,
+       introuvable},
+      {"fiche d'un autre manga", "POST", e.base + "voix", R"({"fiche_id":)" + v(loin) + R"(,"version":"v"})", 404,
+       introuvable},
+      {"manga absent", "POST", "/api/mangas/9/atelier/tovik/voix", R"({"fiche_id":)" + v(rin) + R"(,"version":"v"})",
+       404, introuvable},
       {"fiche nulle", "POST", e.base + "voix", R"({"fiche_id":null})", 422, "Failed to deserialize the JSON body"},
   };
   test::verifier_refus(e, cas);
@@ -270,11 +299,62 @@ TEST(TovikEchanges, TitreSceneEtTextes) {
       {"scène d'un autre manga", "POST", e.base + "echange", R"({"titre":"x","scene_id":)" + v(ailleurs) + "}", 404,
        introuvable},
       {"scène absente", "POST", e.base + "echange", R"({"titre":"x","scene_id":999})", 404, introuvable},
-      {"échange d'un autre manga", "POST", e.base + "echange", R"({"id":9,"titre":"x"})", 404, introuvable},
+      {"échange d'un autre manga", "POST", e.base + "echange", R"({"id":9,"titre":"x","version":"v"})", 404,
+       introuvable},
   };
   test::verifier_refus(e, cas);
   EXPECT_EQ(e.b.entier("SELECT count(*) FROM atelier_echange"), 3);
   EXPECT_EQ(e.b.ligne("SELECT titre FROM atelier_echange WHERE id = 9"), "chez eux");
+}
+
+}  // namespace
+}  // namespace zarn
+
+namespace zarn {
+namespace {
+
+// Two tabs read a record of the structure workshop; the newer one's change is saved, the older
+// one's change over the same version is refused (409) and leaves what the newer one saved.
+TEST(TovikVersions, UnOngletPlusAncienNEcrasePasCeQuUnAutreAEnregistre) {
+  struct Cas {
+    std::string genre, liste, cle;
+    std::string creation;         // the body that creates the record
+    std::string nouveau, ancien;  // the two changes, the record's key added
+    std::string requete, garde;   // what the newer change left
+  };
+  const std::vector<Cas> cas{
+      {"lieu", "lieux", "id", R"({"nom":"Port"})", R"({"nom":"Port","reflet":"le calme"})",
+       R"({"nom":"Havre","reflet":""})", "SELECT nom || '|' || reflet FROM atelier_lieu", "Port|le calme"},
+      {"symbole", "symboles", "id", R"({"nom":"Sabre"})", R"({"nom":"Sabre","debut":"rouillé"})",
+       R"({"nom":"Lame","debut":""})", "SELECT nom || '|' || debut FROM atelier_symbole", "Sabre|rouillé"},
+      {"revelation", "revelations", "id", R"({"texte":"Le père vit"})", R"({"texte":"Le père vit","force":3})",
+       R"({"texte":"La mère vit","force":1})", "SELECT texte || '|' || force FROM atelier_revelation", "Le père vit|3"},
+      {"voix", "voix", "fiche_id", "", R"({"maniere":"sèche"})", R"({"mots":"bon"})",
+       "SELECT maniere || '|' || mots FROM atelier_voix", "sèche|"},
+      {"echange", "echanges", "id", R"({"titre":"Rin à Jo"})", R"({"titre":"Rin à Jo","dit":"a"})",
+       R"({"titre":"Jo à Rin","dit":""})", "SELECT titre || '|' || dit FROM atelier_echange", "Rin à Jo|a"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.genre);
+    test::ServeurScenes e;
+    e.b.manga("M");
+    const auto rin = test::fiche(e.b, 1, "personnage", "Rin");
+    const std::string cible = "/api/mangas/1/atelier/tovik/" + c.genre;
+    if (!c.creation.empty()) ASSERT_EQ(e.post(cible, c.creation).statut, 200);
+    const auto lu = lire_json(e.get("/api/mangas/1/atelier/tovik").corps)[c.liste][0];
+    const auto corps = [&](const std::string& texte) {
+      auto j = lire_json(texte);
+      j[c.cle] = c.cle == "id" ? lu["id"] : json::Json(rin);
+      j["version"] = lu["version"];
+      return json::ecrire(j);
+    };
+    ASSERT_EQ(e.post(cible, corps(c.nouveau)).statut, 200);
+    EXPECT_EQ(e.b.ligne(c.requete), c.garde);
+    const auto refus = e.post(cible, corps(c.ancien));
+    EXPECT_EQ(refus.statut, 409) << refus.corps;
+    EXPECT_EQ(lire_json(refus.corps)["code"], "change_ailleurs");
+    EXPECT_EQ(e.b.ligne(c.requete), c.garde);
+  }
 }
 
 }  // namespace

@@ -54,16 +54,24 @@ TEST(TovikHttp, EtatEntierOctetPourOctet) {
   EXPECT_EQ(test::type_reponse(r), "application/json");
   EXPECT_EQ(
       r.corps,
-      R"({"lieux":[{"id":2,"nom":"Forge","role":"","reflet":"feu","changement":"","lore_id":1,"lore_nom":"forge"},)"
-      R"({"id":1,"nom":"Port","role":"depart","reflet":"calme","changement":"tempête","lore_id":null,"lore_nom":""}],)"
+      R"({"lieux":[{"id":2,"nom":"Forge","role":"","reflet":"feu","changement":"","lore_id":1,"lore_nom":"forge",)"
+      R"("version":"371818c0ba18b47471e52cecde54592f"},)"
+      R"({"id":1,"nom":"Port","role":"depart","reflet":"calme","changement":"tempête","lore_id":null,"lore_nom":"",)"
+      R"("version":"ae54a79b86eeeb2296578c11caa572a8"}],)"
       R"("symboles":[{"id":7,"nom":"Sabre","debut":"rouillé","fin":"brillant","apparitions":[)"
-      R"({"scene_id":2,"sens":"caché"},{"scene_id":1,"sens":"tiré"}]}],)"
-      R"("revelations":[{"id":1,"texte":"Le père vit","genre":"retournement","chapitre_id":1,"force":3},)"
-      R"({"id":2,"texte":"Un traître","genre":"revelation","chapitre_id":null,"force":1}],)"
-      R"("voix":[{"fiche_id":1,"nom":"Rin","maniere":"","mots":"","tics":"","jamais":""},)"
-      R"({"fiche_id":3,"nom":"Jo","maniere":"sèche","mots":"bon","tics":"hm","jamais":"merci"}],)"
-      R"("echanges":[{"id":1,"titre":"Rin à Jo","scene_id":2,"dit":"a","veut":"b","cache":"c","entend":"d"},)"
-      R"({"id":2,"titre":"Seul","scene_id":null,"dit":"","veut":"","cache":"","entend":""}],)"
+      R"({"scene_id":2,"sens":"caché"},{"scene_id":1,"sens":"tiré"}],"version":"264e5f062bc55a09e4b6bfd4d86bce4f"}],)"
+      R"("revelations":[{"id":1,"texte":"Le père vit","genre":"retournement","chapitre_id":1,"force":3,)"
+      R"("version":"a23fe7c92a97fcfb2b3dbc8dbc4d9be6"},)"
+      R"({"id":2,"texte":"Un traître","genre":"revelation","chapitre_id":null,"force":1,)"
+      R"("version":"25f4afdb296c7b8e7089fce13fa38b23"}],)"
+      R"("voix":[{"fiche_id":1,"nom":"Rin","maniere":"","mots":"","tics":"","jamais":"",)"
+      R"("version":"7ee35c62e090f2d1440831879a4e1de0"},)"
+      R"({"fiche_id":3,"nom":"Jo","maniere":"sèche","mots":"bon","tics":"hm","jamais":"merci",)"
+      R"("version":"0cd00913ddb97f4c9fd58514c85ce979"}],)"
+      R"("echanges":[{"id":1,"titre":"Rin à Jo","scene_id":2,"dit":"a","veut":"b","cache":"c","entend":"d",)"
+      R"("version":"b1b1a76fc9b295071d8d59b09af70606"},)"
+      R"({"id":2,"titre":"Seul","scene_id":null,"dit":"","veut":"","cache":"","entend":"",)"
+      R"("version":"110124589b3c7ddec3b4a2e759bc55c4"}],)"
       R"("fiches_lore":[[2,"Archipel"],[1,"forge"]]})");
   (void)rin;
 

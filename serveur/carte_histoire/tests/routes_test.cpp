@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "serveur/carte_histoire/ecritures.hpp"
 #include "serveur/carte_histoire/monde.hpp"
 #include "serveur/carte_histoire/niveau.hpp"
 #include "serveur/fonctionnalites.hpp"
@@ -198,17 +199,22 @@ TEST(MondeHttp, PagesDeNiveau) {
     return lire_json(r.corps);
   };
   const std::string chapitre = "/api/mangas/1/niveau/chapitre/1";
+  // The form goes back with the version of the title and summary the page gives now.
+  const auto lue = [&](const std::string& cible, const std::string& corps) {
+    return corps.substr(0, corps.size() - 1) + R"(,"version":)" + lire_json(e.get(cible).corps)["version"].dump() + "}";
+  };
   // Title cut to 160 characters, both trimmed, written together; no summary empties it.
-  auto j =
-      page(e.post(chapitre + "/changer", R"({"titre":" )" + std::string(170, 'x') + R"( ","resume":"\t Il part. \n"})"),
-           chapitre);
+  auto j = page(e.post(chapitre + "/changer",
+                       lue(chapitre, R"({"titre":" )" + std::string(170, 'x') + R"( ","resume":"\t Il part. \n"})")),
+                chapitre);
   EXPECT_EQ(j["titre"], std::string(160, 'x'));
   EXPECT_EQ(j["resume"], "Il part.");
   EXPECT_EQ(j["etat"], "fini");
-  j = page(e.post(chapitre + "/changer", R"({"titre":"Le port"})"), chapitre);
+  j = page(e.post(chapitre + "/changer", lue(chapitre, R"({"titre":"Le port"})")), chapitre);
   EXPECT_EQ(j["resume"], "");
   // A part's summary is its own.
-  j = page(e.post("/api/mangas/1/niveau/partie/1/changer", R"({"titre":"Avant","resume":"Le début."})"),
+  j = page(e.post("/api/mangas/1/niveau/partie/1/changer",
+                  lue("/api/mangas/1/niveau/partie/1", R"({"titre":"Avant","resume":"Le début."})")),
            "/api/mangas/1/niveau/partie/1");
   EXPECT_EQ(j["resume"], "Le début.");
   EXPECT_EQ(lire_json(e.get("/api/mangas/1/niveau/arc/1").corps)["resume"], "");
@@ -380,18 +386,18 @@ TEST(MondeHttp, Refus) {
       // Level pages: a wrong level word is not found, once the body is read.
       {"niveau tome", "GET", "/api/mangas/1/niveau/tome/1", "", 404, INTROUVABLE},
       {"niveau en majuscule", "GET", "/api/mangas/1/niveau/Partie/1", "", 404, INTROUVABLE},
-      {"niveau tome, corps valable", "POST", "/api/mangas/1/niveau/tome/1/changer", R"({"titre":"x"})", 404,
-       INTROUVABLE},
+      {"niveau tome, corps valable", "POST", "/api/mangas/1/niveau/tome/1/changer", R"({"titre":"x","version":"v"})",
+       404, INTROUVABLE},
       {"niveau tome, corps sans titre : le corps d'abord", "POST", "/api/mangas/1/niveau/tome/1/changer", "{}", 422,
        FORME},
       {"niveau tome, id en lettres : le chemin d'abord", "GET", "/api/mangas/1/niveau/tome/un", "", 400, "Invalid URL"},
       {"retirer au niveau tome", "POST", "/api/mangas/1/niveau/tome/1/retirer", "", 404, INTROUVABLE},
       {"page d'un élément d'un autre", "GET", "/api/mangas/1/niveau/chapitre/4", "", 404, INTROUVABLE},
       {"page d'un manga inconnu", "GET", "/api/mangas/9/niveau/partie/1", "", 404, INTROUVABLE},
-      {"changer sans titre", "POST", "/api/mangas/1/niveau/arc/1/changer", R"({"titre":"  ","resume":"garde"})", 422,
-       "Donne un titre à cet élément."},
+      {"changer sans titre", "POST", "/api/mangas/1/niveau/arc/1/changer",
+       R"({"titre":"  ","resume":"garde","version":"v"})", 422, "Donne un titre à cet élément."},
       {"changer l'élément d'un autre, titre vide : l'élément d'abord", "POST", "/api/mangas/1/niveau/arc/3/changer",
-       R"({"titre":" "})", 404, INTROUVABLE},
+       R"({"titre":" ","version":"v"})", 404, INTROUVABLE},
       {"résumé nul", "POST", "/api/mangas/1/niveau/arc/1/changer", R"({"titre":"x","resume":null})", 422, FORME},
       {"idée vide", "POST", "/api/mangas/1/niveau/partie/1/idees", R"({"texte":" \n"})", 422,
        "Écris ton idée d'abord."},
@@ -428,4 +434,24 @@ TEST(MondeHttp, Refus) {
   test::verifier_refus(e.s, cas);
   // Nothing of it was written.
   EXPECT_EQ(etat(), avant);
+}
+
+// A level page's title and summary, read by two tabs: the newer tab's save goes, the older one's
+// over the same version is refused (409) and leaves it; the agent's tool, naming none, writes.
+TEST(MondeHttp, UnOngletPlusAncienNEcrasePasLeResume) {
+  Essai e;
+  const std::string arc = "/api/mangas/1/niveau/arc/1";
+  const auto version = lire_json(e.get(arc).corps)["version"].dump();
+  const auto changer = [&](const std::string& resume) {
+    return e.post(arc + "/changer", R"({"titre":"Départ","resume":")" + resume + R"(","version":)" + version + "}");
+  };
+  ASSERT_EQ(changer("Rin quitte le port.").statut, 200);
+  const auto refus = changer("");
+  EXPECT_EQ(refus.statut, 409) << refus.corps;
+  EXPECT_EQ(lire_json(refus.corps)["code"], "change_ailleurs");
+  EXPECT_EQ(lire_json(e.get(arc).corps)["resume"], "Rin quitte le port.");
+  ASSERT_TRUE(avec_base(e.b.base, [&](Connexion& c) {
+    return changer_niveau(c, 1, Place{NiveauPlace::Arc, 1}, "Départ", "Rin part.");
+  }));
+  EXPECT_EQ(lire_json(e.get(arc).corps)["resume"], "Rin part.");
 }

@@ -3,6 +3,8 @@
 // key) and nothing is written; a key the record does not know is skipped like any other.
 #include <gtest/gtest.h>
 
+#include "types/json.hpp"
+
 #include <string>
 
 #include "serveur/http/tests/refus.hpp"
@@ -75,6 +77,9 @@ TEST(CorpsDoublons, CleDuRecordRefusee) {
 
 TEST(CorpsDoublons, CleInconnueIgnoree) {
   Essai e;
+  // The map is saved over the version the world gives it now, as the editor does.
+  const auto carte = "/univers/carte?version=" +
+                     json::lire(e.get(e.racine() + "/univers").corps).value()["carte"]["version"].get<std::string>();
   const std::string decision = "[{\"idee_id\":" + std::to_string(e.idee) + ",\"note\":1,\"note\":[2],\"rangement\":";
   const struct {
     const char* nom;
@@ -87,7 +92,7 @@ TEST(CorpsDoublons, CleInconnueIgnoree) {
            R"(,"nature":"amis","x":1,"x":2})"},
       {"projet", "/api/mangas/nouveau", R"({"titre":"Neuf","x":1,"x":2,"profil":{"y":1,"y":2}})"},
       {"fiche de l'univers", e.racine() + "/univers/fiches", R"({"genre":"lieu","nom":"Port","x":[],"x":{}})"},
-      {"carte", e.racine() + "/univers/carte", R"({"reperes":[{"nom":"R","x":1,"y":1,"z":0,"z":1}],"a":1,"a":2})"},
+      {"carte", e.racine() + carte, R"({"reperes":[{"nom":"R","x":1,"y":1,"z":0,"z":1}],"a":1,"a":2})"},
       {"système de pouvoir", e.racine() + "/pouvoir/systemes", R"({"nom":"Feu","x":1,"x":2})"},
       // The members of another choice are not the chosen one's.
       {"rangement", e.racine() + "/seance/" + std::to_string(e.seance) + "/rangement",

@@ -67,6 +67,10 @@ std::vector<CasErreur> cas() {
        "synchronisation : paquet refusé", R"(Synchro("paquet refusé"))"},
       {Erreur::interne("secret détail"), 500, "interne", INTERNE, true, "interne : secret détail",
        R"(Interne("secret détail"))"},
+      // A write over a version the record no longer has: nothing written, its own status and code.
+      {Erreur::change_ailleurs(), 409, "change_ailleurs",
+       R"({"code":"change_ailleurs","message":"Ceci a changé ailleurs (un autre onglet ou un autre appareil) depuis que tu l'as ouvert : rien n'a été remplacé."})",
+       false, "changé ailleurs depuis la version lue", "ChangeAilleurs"},
       {Erreur::fichier(zarn::ZARN_RECENT), 422, "zarn_recent",
        R"({"code":"zarn_recent","message":"Ce fichier .zarn vient d'une version plus récente de Zarn. Mets Zarn à jour pour l'ouvrir."})",
        false, "fichier .zarn : zarn_recent", R"(Fichier("zarn_recent"))"},

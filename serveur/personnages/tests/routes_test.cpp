@@ -6,6 +6,7 @@
 #include "serveur/fonctionnalites.hpp"
 #include "serveur/http/tests/refus.hpp"
 #include "serveur/http/tests/test_commun.hpp"
+#include "serveur/personnages/relations.hpp"
 #include "serveur/personnages/tests/histoire_outils.hpp"
 
 using namespace zarn;
@@ -64,7 +65,8 @@ constexpr const char* CARTE_INITIALE =
     R"({"fiche":{"id":1,"manga_id":1,"genre":"personnage","nom":"Rin","statut":"brouillon"},"idees":1,)"
     R"("accroche":"Elle a peur de la mer.","etapes":["heros.faiblesse"]}],)"
     R"("relations":[{"id":1,"de":1,"vers":2,"nature":"sœur","detail":"","ton":"neutre","debut":1,)"
-    R"("etats":[{"id":1,"chapitre_id":2,"nature":"rivales","detail":"","ton":"neutre","rompue":false}]}],)"
+    R"("etats":[{"id":1,"chapitre_id":2,"nature":"rivales","detail":"","ton":"neutre","rompue":false}],)"
+    R"("version":"bf2fa210471699e7447e3d4668c8179c"}],)"
     R"("chronologie":[)"
     R"({"id":1,"rang":1,"titre":"Départ","chapitres":[)"
     R"({"id":1,"arc_id":1,"rang":1,"titre":"Le port","resume":"","marque":null},)"
@@ -78,7 +80,8 @@ constexpr const char* FICHE_RIN =
     R"("cree_le":"2024-05-01T10:00:00Z","seance_id":null,"fiche_id":1}],"idees_total":1,)"
     R"("etapes":[{"cle":"heros.faiblesse","rang":1,"titre":"Sa faiblesse","textes":["Elle a peur de la mer."]}],)"
     R"("liens":[{"relation":{"id":1,"de":1,"vers":2,"nature":"sœur","detail":"","ton":"neutre","debut":1,)"
-    R"("etats":[{"id":1,"chapitre_id":2,"nature":"rivales","detail":"","ton":"neutre","rompue":false}]},)"
+    R"("etats":[{"id":1,"chapitre_id":2,"nature":"rivales","detail":"","ton":"neutre","rompue":false}],)"
+    R"("version":"bf2fa210471699e7447e3d4668c8179c"},)"
     R"("autre":{"id":2,"manga_id":1,"genre":"personnage","nom":"Kai","statut":"brouillon"}}],)"
     R"("lieux":["Île"]})";
 
@@ -121,14 +124,18 @@ TEST(HistoireHttp, EcrituresRepondentLaCarteRafraichie) {
   EXPECT_EQ(j["chronologie"][1]["chapitres"][2]["rang"], 3);  // same arc: rang kept
   // Links: defaults when absent, null debut, then a change, a state, removals.
   j = carte(e.post("/api/mangas/1/relations", R"({"de":2,"vers":1,"nature":" amis ","debut":null,"id":77})"));
-  EXPECT_EQ(
-      j["relations"][1],
-      lire_json(R"({"id":3,"de":2,"vers":1,"nature":"amis","detail":"","ton":"neutre","debut":null,"etats":[]})"));
-  j = carte(e.post("/api/mangas/1/relations/3",
-                   R"({"de":1,"vers":2,"nature":"alliés","detail":"d","ton":"allie","debut":3})"));
+  EXPECT_EQ(j["relations"][1],
+            lire_json(R"({"id":3,"de":2,"vers":1,"nature":"amis","detail":"","ton":"neutre","debut":null,"etats":[],)"
+                      R"("version":)" +
+                      j["relations"][1]["version"].dump() + "}"));
+  const auto version = [&] { return j["relations"][1]["version"].dump(); };
+  j = carte(e.post(
+      "/api/mangas/1/relations/3",
+      R"({"de":1,"vers":2,"nature":"alliés","detail":"d","ton":"allie","debut":3,"version":)" + version() + "}"));
   EXPECT_EQ(j["relations"][1]["ton"], "allie");
   EXPECT_EQ(j["relations"][1]["debut"], 3);
-  j = carte(e.post("/api/mangas/1/relations/3/etats", R"({"chapitre_id":3,"nature":"","rompue":true})"));
+  j = carte(e.post("/api/mangas/1/relations/3/etats",
+                   R"({"chapitre_id":3,"nature":"","rompue":true,"version":)" + version() + "}"));
   EXPECT_EQ(j["relations"][1]["etats"][0]["rompue"], true);
   EXPECT_EQ(j["relations"][1]["etats"][0]["ton"], "neutre");
   j = carte(e.post("/api/mangas/1/relations/3/etats/2/retirer", "ignored body"));
@@ -175,12 +182,13 @@ TEST(HistoireHttp, Refus) {
        "Dis en quelques mots quel est le lien."},
       {"lien vers une fiche univers", "POST", "/api/mangas/1/relations", R"({"de":1,"vers":3,"nature":"x"})", 422,
        "Un lien relie deux personnages de ce manga."},
-      {"lien étranger changé", "POST", "/api/mangas/1/relations/2", R"({"de":1,"vers":2,"nature":"x"})", 404,
-       INTROUVABLE},
-      {"naissance après un état", "POST", "/api/mangas/1/relations/1", R"({"de":1,"vers":2,"nature":"x","debut":3})",
-       422, "Ce lien change déjà avant ce chapitre. Retire d'abord ces changements, ou choisis un chapitre plus tôt."},
-      {"état sur un chapitre étranger", "POST", "/api/mangas/1/relations/1/etats", R"({"chapitre_id":4,"nature":"x"})",
-       422, "Ce chapitre n'existe pas dans ce manga."},
+      {"lien étranger changé", "POST", "/api/mangas/1/relations/2", R"({"de":1,"vers":2,"nature":"x","version":"v"})",
+       404, INTROUVABLE},
+      {"naissance après un état", "POST", "/api/mangas/1/relations/1",
+       R"({"de":1,"vers":2,"nature":"x","debut":3,"version":"v"})", 422,
+       "Ce lien change déjà avant ce chapitre. Retire d'abord ces changements, ou choisis un chapitre plus tôt."},
+      {"état sur un chapitre étranger", "POST", "/api/mangas/1/relations/1/etats",
+       R"({"chapitre_id":4,"nature":"x","version":"v"})", 422, "Ce chapitre n'existe pas dans ce manga."},
       {"retirer un lien étranger", "POST", "/api/mangas/1/relations/2/retirer", "", 404, INTROUVABLE},
       {"retirer un état par un autre lien", "POST", "/api/mangas/1/relations/2/etats/1/retirer", "", 404, INTROUVABLE},
       {"retirer un état inconnu", "POST", "/api/mangas/1/relations/1/etats/9/retirer", "", 404, INTROUVABLE},
@@ -215,10 +223,10 @@ TEST(HistoireHttp, Refus) {
        forme("« de » doit être un entier")},
       {"de au-delà de 64 bits", "POST", "/api/mangas/1/relations",
        R"({"de":9223372036854775808,"vers":2,"nature":"x"})", 422, FORME},
-      {"rompue nul", "POST", "/api/mangas/1/relations/1/etats", R"({"chapitre_id":2,"nature":"x","rompue":null})", 422,
-       FORME},
-      {"rompue en nombre", "POST", "/api/mangas/1/relations/1/etats", R"({"chapitre_id":2,"nature":"x","rompue":1})",
-       422, forme("« rompue » doit être true ou false")},
+      {"rompue nul", "POST", "/api/mangas/1/relations/1/etats",
+       R"({"chapitre_id":2,"nature":"x","rompue":null,"version":"v"})", 422, FORME},
+      {"rompue en nombre", "POST", "/api/mangas/1/relations/1/etats",
+       R"({"chapitre_id":2,"nature":"x","rompue":1,"version":"v"})", 422, forme("« rompue » doit être true ou false")},
       {"corps tableau", "POST", "/api/mangas/1/arcs", R"(["x"])", 422, forme("objet JSON attendu")},
   };
   Essai e;
@@ -226,4 +234,46 @@ TEST(HistoireHttp, Refus) {
   test::verifier_refus(e.s, cas);
   // Nothing of it was written.
   EXPECT_EQ(e.get("/api/mangas/1/personnages").corps, carte_avant);
+}
+
+// A link that two tabs read: the newer one's change is saved, the older one's change and state are
+// refused (409) with nothing written, a write that names no version is refused before anything,
+// and the agent's tool, which names none, changes the link as it stands.
+TEST(HistoireHttp, UnOngletPlusAncienNEcrasePasLeLien) {
+  Essai e;
+  const auto lu = lire_json(e.get("/api/mangas/1/personnages").corps)["relations"][0]["version"].dump();
+  const auto lien = [&] {
+    return e.b.ligne("SELECT nature || '|' || detail || '|' || ton FROM relation WHERE id = 1");
+  };
+  const auto etats = [&] { return e.b.ligne("SELECT group_concat(nature) FROM relation_etat WHERE relation_id = 1"); };
+
+  auto nouveau =
+      e.post("/api/mangas/1/relations/1",
+             R"({"de":1,"vers":2,"nature":"sœur aînée","detail":"d","ton":"famille","debut":1,"version":)" + lu + "}");
+  ASSERT_EQ(nouveau.statut, 200) << nouveau.corps;
+  EXPECT_EQ(lien(), "sœur aînée|d|famille");
+  struct Cas {
+    const char* cible;
+    std::string corps;
+  };
+  const Cas anciens[] = {
+      {"/api/mangas/1/relations/1",
+       R"({"de":1,"vers":2,"nature":"sœur","detail":"","ton":"rival","debut":1,"version":)" + lu + "}"},
+      {"/api/mangas/1/relations/1/etats", R"({"chapitre_id":2,"nature":"ennemies","version":)" + lu + "}"},
+  };
+  for (const auto& c : anciens) {
+    SCOPED_TRACE(c.cible);
+    auto r = e.post(c.cible, c.corps);
+    EXPECT_EQ(r.statut, 409) << r.corps;
+    EXPECT_EQ(lire_json(r.corps)["code"], "change_ailleurs");
+    auto sans = e.post(c.cible, c.corps.substr(0, c.corps.find(",\"version\"")) + "}");
+    EXPECT_EQ(sans.statut, 422) << sans.corps;
+  }
+  EXPECT_EQ(lien(), "sœur aînée|d|famille");
+  EXPECT_EQ(etats(), "rivales");
+
+  ASSERT_TRUE(e.b.faire([&](Connexion& c) {
+    return modifier_relation(c, 1, 1, NouvelleRelation{.de = 1, .vers = 2, .nature = "jumelles", .debut = 1});
+  }));
+  EXPECT_EQ(lien(), "jumelles||neutre");
 }

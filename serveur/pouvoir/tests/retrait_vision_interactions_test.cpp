@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "serveur/pouvoir/chargement.hpp"
+
 #include "serveur/pouvoir/tests/pouvoir_outils.hpp"
+#include "types/version_lue.hpp"
 
 namespace zarn::test {
 namespace {
@@ -69,18 +72,24 @@ TEST(RetirerElement, RefusEtIntrouvable) {
 TEST(Vision, RemplaceeEntiereEtCoupee) {
   Modele b;
   b.sql("INSERT INTO manga (id, titre) VALUES (5, 'Neuf')");
+  // The screen sends the vision back over the version it read: the vision stored now's.
+  const auto lue = [&] {
+    const auto v = b.sous_verrou([](Connexion& c) { return lire_vision(c, 5); });
+    return R"("version":")" + version_de(*v) + R"(",)";
+  };
   std::string long_role(4005, 'r');
-  auto r = b.route("/vision", R"({"relation":"meme","role":"  )" + long_role + R"(  ","ton":" doux "})", 5);
+  auto r =
+      b.route("/vision", "{" + lue() + R"("relation":"meme","role":"  )" + long_role + R"(  ","ton":" doux "})", 5);
   ASSERT_EQ(r.statut, 200) << r.corps;
   EXPECT_EQ(b.ligne("SELECT donnees FROM pouvoir_vision WHERE manga_id = 5"),
             R"({"relation":"meme","role":")" + std::string(4000, 'r') + R"(","theme":"","ton":"doux","fini":false})");
   // A save with only fini clears what was there; still one row.
-  ASSERT_EQ(b.route("/vision", R"({"fini":true,"relation":"deux"})", 5).statut, 200);
+  ASSERT_EQ(b.route("/vision", "{" + lue() + R"("fini":true,"relation":"deux"})", 5).statut, 200);
   EXPECT_EQ(b.ligne("SELECT donnees FROM pouvoir_vision WHERE manga_id = 5"),
             R"({"relation":"pas_encore","role":"","theme":"","ton":"","fini":true})");
   EXPECT_EQ(b.entier("SELECT count(*) FROM pouvoir_vision WHERE manga_id = 5"), 1);
-  EXPECT_EQ(b.route("/vision", "{}", 77).statut, 404);
-  EXPECT_EQ(b.route("/vision", R"({"fini":"oui"})", 5).statut, 422);
+  EXPECT_EQ(b.route("/vision", R"({"version":"v"})", 77).statut, 404);
+  EXPECT_EQ(b.route("/vision", "{" + lue() + R"("fini":"oui"})", 5).statut, 422);
 }
 
 TEST(Interactions, PoseeChangeeEffaceeParSens) {
@@ -100,8 +109,9 @@ TEST(Interactions, PoseeChangeeEffaceeParSens) {
   auto r = b.route("/interactions", R"({"de":1,"vers":4,"nature":"Contre","note":"à voir"})");
   ASSERT_EQ(r.statut, 200);
   EXPECT_EQ(paires(), "1>2:incompatible:ils se repoussent 1>3:Contre: 1>4:aucune:à voir");
-  const auto liste = corps_json(r)["interactions"];
-  EXPECT_EQ(liste.back(), lire_json(R"({"id":95,"de":1,"vers":4,"nature":"aucune","note":"à voir"})"));
+  auto derniere = corps_json(r)["interactions"].back();
+  derniere.erase("version");
+  EXPECT_EQ(derniere, lire_json(R"({"id":95,"de":1,"vers":4,"nature":"aucune","note":"à voir"})"));
 
   struct Cas {
     const char* corps;

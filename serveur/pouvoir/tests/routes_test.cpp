@@ -24,8 +24,8 @@ TEST(RoutesPouvoir, ParLeServeurHttp) {
   const auto etat_vierge = corps_json(vierge);
   EXPECT_TRUE(etat_vierge["systemes"].empty());
   EXPECT_TRUE(etat_vierge["interactions"].empty());
-  EXPECT_EQ(etat_vierge["vision"],
-            lire_json(R"({"relation":"pas_encore","role":"","theme":"","ton":"","fini":false})"));
+  EXPECT_EQ(etat_vierge["vision"], lire_json(R"({"relation":"pas_encore","role":"","theme":"","ton":"","fini":false,)"
+                                             R"("version":"5abefc44aa8801e4a93063113add8acb"})"));
   auto absent = s.envoyer(s.requete("GET", "/api/mangas/77/pouvoir"));
   EXPECT_EQ(absent.statut, 404);
   EXPECT_EQ(corps_json(absent)["message"], "Cet élément n'existe pas ou plus.");

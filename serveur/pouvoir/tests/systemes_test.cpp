@@ -18,7 +18,7 @@ struct Systemes : BasePouvoir {
   Systemes() { sql(PROJET_COMPLET); }
 
   Resultat<EtatPouvoir> enregistrer(const Systeme& s, std::int64_t systeme_id = 2, std::int64_t manga_id = 1) const {
-    return sous_verrou([&](Connexion& c) { return enregistrer_systeme(c, manga_id, systeme_id, s); });
+    return sous_verrou([&](Connexion& c) { return enregistrer_systeme(c, manga_id, systeme_id, s, std::nullopt); });
   }
   Systeme stocke(std::int64_t id) const {
     return *lire_systeme_json(ligne("SELECT donnees FROM pouvoir_systeme WHERE id = " + std::to_string(id)));

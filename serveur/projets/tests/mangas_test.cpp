@@ -227,9 +227,9 @@ TEST(Mangas, LaListeSuitLeQuestionnaire) {
   auto cree = corps_json(b.post("/api/mangas", "Pas encore"));
   const auto id = cree["id"].get<std::int64_t>();
   EXPECT_TRUE(corps_json(b.get("/api/mangas"))[0]["profil"].is_null());
-  ASSERT_EQ(
-      b.post("/api/mangas/" + std::to_string(id) + "/profil", lire_json(R"({"profil":{"tons":["leger"]}})")).statut,
-      200);
+  auto corps = lire_json(R"({"profil":{"tons":["leger"]}})");
+  corps["version"] = corps_json(b.get("/api/mangas/" + std::to_string(id) + "/profil"))["version"];
+  ASSERT_EQ(b.post("/api/mangas/" + std::to_string(id) + "/profil", corps).statut, 200);
   EXPECT_EQ(
       b.get("/api/mangas").corps,
       R"([{"id":)" + std::to_string(id) +

@@ -15,6 +15,12 @@ namespace {
 
 constexpr const char* INTROUVABLE = "Cet élément n'existe pas ou plus.";
 
+// The body with the version of the title and answers as the screen reads them now.
+json::Json versionne(const BaseProjets& b, std::int64_t id, json::Json corps) {
+  corps["version"] = corps_json(b.get("/api/mangas/" + std::to_string(id) + "/profil"))["version"];
+  return corps;
+}
+
 std::string ligne_profil(const BaseProjets& b, std::int64_t id) {
   return b.ligne("SELECT genre, tons, monde, theme, heros, parcours_fait FROM manga_profil WHERE manga_id = " +
                  std::to_string(id));
@@ -46,7 +52,10 @@ TEST(Profil, LectureDuQuestionnaireSansId) {
     auto r = b.get("/api/mangas/" + std::to_string(c.id) + "/profil");
     EXPECT_EQ(r.statut, 200);
     EXPECT_EQ(type_contenu(r), "application/json");
-    EXPECT_EQ(r.corps, c.corps);
+    // The record, then the version the screen sends back with its save.
+    const std::string debut = c.corps.substr(0, c.corps.size() - 1) + R"(,"version":")";
+    EXPECT_EQ(r.corps.substr(0, debut.size()), debut);
+    EXPECT_EQ(r.corps.size(), debut.size() + 34) << r.corps;
   }
   attendre_erreur(b.get("/api/mangas/" + std::to_string(fini + 1) + "/profil"), 404, "introuvable", INTROUVABLE);
 }
@@ -82,7 +91,7 @@ TEST(Profil, SuiteDEnregistrements) {
   for (const auto& e : etapes) {
     SCOPED_TRACE(e.nom);
     json::Json corps = e.corps ? lire_json(e.corps) : json::Json{{"titre", long_titre}};
-    auto r = b.post("/api/mangas/" + std::to_string(id) + "/profil", corps);
+    auto r = b.post("/api/mangas/" + std::to_string(id) + "/profil", versionne(b, id, corps));
     ASSERT_EQ(r.statut, 200) << r.corps;
     EXPECT_EQ(type_contenu(r), "application/json");
     EXPECT_EQ(r.corps, R"({"id":)" + std::to_string(id) + R"(,"titre":)" + json::ecrire_texte(e.titre) +
@@ -104,7 +113,7 @@ TEST(Profil, RefusSansRienChanger) {
   BaseProjets b;
   auto id = b.manga("Intact");
   ASSERT_EQ(b.post("/api/mangas/" + std::to_string(id) + "/profil",
-                   lire_json(R"({"profil":{"genre":"kodomo","tons":["leger"]}})"))
+                   versionne(b, id, lire_json(R"({"profil":{"genre":"kodomo","tons":["leger"]}})")))
                 .statut,
             200);
   const auto avant = ligne_profil(b, id);
@@ -120,8 +129,8 @@ TEST(Profil, RefusSansRienChanger) {
            {R"({"titre":"Nouveau titre","profil":{"tons":["rouge"]}})", "Choix inconnu pour le ton."},
        }) {
     SCOPED_TRACE(c.corps);
-    attendre_erreur(b.post("/api/mangas/" + std::to_string(id) + "/profil", lire_json(c.corps)), 422, "refuse",
-                    c.phrase);
+    attendre_erreur(b.post("/api/mangas/" + std::to_string(id) + "/profil", versionne(b, id, lire_json(c.corps))), 422,
+                    "refuse", c.phrase);
     EXPECT_EQ(b.ligne("SELECT titre FROM manga WHERE id = " + std::to_string(id)), "Intact");
     EXPECT_EQ(ligne_profil(b, id), avant);
     EXPECT_EQ(b.entier("SELECT count(*) FROM synchro_ligne"), journal_avant);
@@ -131,7 +140,7 @@ TEST(Profil, RefusSansRienChanger) {
 TEST(Profil, MangaInconnuIntrouvableAvantTout) {
   BaseProjets b;
   auto id = b.manga("Seul");
-  for (const char* corps : {"{}", R"({"titre":"X","profil":{"theme":"inconnu"}})"}) {
+  for (const char* corps : {R"({"version":"v"})", R"({"titre":"X","profil":{"theme":"inconnu"},"version":"v"})"}) {
     SCOPED_TRACE(corps);
     attendre_erreur(b.post("/api/mangas/" + std::to_string(id + 7) + "/profil", lire_json(corps)), 404, "introuvable",
                     INTROUVABLE);
@@ -156,8 +165,9 @@ TEST(Profil, PanneDeLaBaseAnnuleLeTitre) {
   BaseProjets b;
   auto id = b.manga("Avant la panne");
   b.sql("CREATE TEMP TRIGGER panne BEFORE INSERT ON manga_profil BEGIN SELECT RAISE(ABORT, 'disque plein'); END");
-  attendre_erreur(b.post("/api/mangas/" + std::to_string(id) + "/profil", lire_json(R"({"titre":"Après"})")), 500,
-                  "interne", "Un problème est survenu. Rien n'a été perdu.");
+  attendre_erreur(
+      b.post("/api/mangas/" + std::to_string(id) + "/profil", versionne(b, id, lire_json(R"({"titre":"Après"})"))), 500,
+      "interne", "Un problème est survenu. Rien n'a été perdu.");
   EXPECT_EQ(b.ligne("SELECT titre FROM manga"), "Avant la panne");
 }
 
@@ -182,4 +192,26 @@ TEST(Profil, EnregistrerProfilDansLaTransactionDeLAppelant) {
   EXPECT_EQ(*r, attendu);
   // The caller rolled back: nothing of it stays.
   EXPECT_EQ(b.nombre_profils(), 0);
+}
+
+// Two tabs read the profile; the newer one's answers are saved, the older one's title and answers
+// are refused (409) with nothing written, and a save that names no version is refused before it.
+TEST(Profil, UnOngletPlusAncienNEcrasePasLesReponses) {
+  BaseProjets b;
+  auto id = b.manga("Deux onglets");
+  const auto chemin = "/api/mangas/" + std::to_string(id) + "/profil";
+  const auto lu = corps_json(b.get(chemin))["version"];
+  auto nouveau = lire_json(R"({"titre":"Deux onglets","profil":{"genre":"shonen","tons":["epique"]}})");
+  nouveau["version"] = lu;
+  ASSERT_EQ(b.post(chemin, nouveau).statut, 200);
+  const auto apres = ligne_profil(b, id);
+  auto ancien = lire_json(R"({"titre":"Un autre titre","profil":{}})");
+  ancien["version"] = lu;
+  attendre_erreur(b.post(chemin, ancien), 409, "change_ailleurs",
+                  "Ceci a changé ailleurs (un autre onglet ou un autre appareil) depuis que tu l'as "
+                  "ouvert\u00a0: rien n'a été remplacé.");
+  ancien.erase("version");
+  EXPECT_EQ(b.post(chemin, ancien).statut, 422);
+  EXPECT_EQ(ligne_profil(b, id), apres);
+  EXPECT_EQ(b.ligne("SELECT titre FROM manga WHERE id = " + std::to_string(id)), "Deux onglets");
 }

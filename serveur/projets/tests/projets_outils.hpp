@@ -75,11 +75,18 @@ struct BaseProjets {
   // The same on routes built once, for what a route keeps from one call to the next.
   static ReponseHttp appeler_sur(const http::Routeur& routeur, http::Methode methode, std::string chemin,
                                  const std::optional<json::Json>& corps = {}) {
+    // A query after "?" goes apart, as the server gives it to the handler.
+    std::string requete;
+    if (const auto i = chemin.find('?'); i != std::string::npos) {
+      requete = chemin.substr(i + 1);
+      chemin.resize(i);
+    }
     auto trouve = routeur.trouver(methode, chemin);
     if (trouve.issue != http::Routeur::Issue::Route) throw std::runtime_error("pas de route : " + chemin);
     http::Requete q;
     q.methode = methode;
     q.chemin = std::move(chemin);
+    q.requete = std::move(requete);
     q.parametres = std::move(trouve.parametres);
     if (corps) {
       q.entetes.emplace_back("content-type", "application/json");

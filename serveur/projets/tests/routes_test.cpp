@@ -74,10 +74,10 @@ TEST(ProjetsHttp, Refus) {
        "Le titre est vide."},
       {"profil refusé", "POST", "/api/mangas/nouveau", "application/json", R"({"profil":{"genre":"Kodomo"}})", 422,
        "application/json", "Choix inconnu pour le genre."},
-      {"trois tons", "POST", "/api/mangas/1/profil", "application/json", R"({"profil":{"tons":["a","b","c"]}})", 422,
-       "application/json", "2 tons au plus."},
+      {"trois tons", "POST", "/api/mangas/1/profil", "application/json",
+       R"({"profil":{"tons":["a","b","c"]},"version":"v"})", 422, "application/json", "2 tons au plus."},
       {"manga inconnu avant le profil refusé", "POST", "/api/mangas/9/profil", "application/json",
-       R"({"profil":{"theme":"x"}})", 404, "application/json", "Cet élément n'existe pas ou plus."},
+       R"({"profil":{"theme":"x"},"version":"v"})", 404, "application/json", "Cet élément n'existe pas ou plus."},
       {"profil d'un manga inconnu", "GET", "/api/mangas/9/profil", "", "", 404, "application/json",
        "Cet élément n'existe pas ou plus."},
       {"image inconnue", "GET", "/api/mangas/1/cartes/1/image", "", "", 404, "application/json",
@@ -121,22 +121,29 @@ TEST(ProjetsHttp, Refus) {
 TEST(ProjetsHttp, QuestionnaireLuEtEnregistre) {
   Essai e;
   auto id = std::to_string(e.b.manga("Avant"));
-  EXPECT_EQ(
-      e.get("/api/mangas/" + id + "/profil").corps,
-      R"({"titre":"Avant","profil":{"genre":null,"tons":[],"monde":null,"theme":null,"heros":null,"fini":false}})");
+  const auto lu = lire_json(e.get("/api/mangas/" + id + "/profil").corps);
+  EXPECT_EQ(lu, lire_json(R"({"titre":"Avant","profil":{"genre":null,"tons":[],"monde":null,"theme":null,"heros":null,)"
+                          R"("fini":false},"version":)" +
+                          lu["version"].dump() + "}"));
   auto r = e.post("/api/mangas/" + id + "/profil",
-                  R"({"titre":" Après ","profil":{"genre":"shonen","tons":["sombre","leger"],"fini":false}})");
+                  R"({"titre":" Après ","profil":{"genre":"shonen","tons":["sombre","leger"],"fini":false},)"
+                  R"("version":)" +
+                      lu["version"].dump() + "}");
   EXPECT_EQ(r.statut, 200);
   EXPECT_EQ(type_de(r), "application/json");
   const std::string profil =
       R"({"genre":"shonen","tons":["sombre","leger"],"monde":null,"theme":null,"heros":null,"fini":true})";
   EXPECT_EQ(r.corps, R"({"id":)" + id + R"(,"titre":"Après","profil":)" + profil + "}");
-  EXPECT_EQ(e.get("/api/mangas/" + id + "/profil").corps, R"({"titre":"Après","profil":)" + profil + "}");
+  const auto apres = lire_json(e.get("/api/mangas/" + id + "/profil").corps);
+  EXPECT_EQ(apres["profil"], lire_json(profil));
+  EXPECT_NE(apres["version"], lu["version"]);
   EXPECT_EQ(e.b.ligne("SELECT tons FROM manga_profil"), "sombre,leger");
 
-  auto refus = e.post("/api/mangas/" + id + "/profil", R"({"titre":"Encore","profil":{"genre":"seinen","heros":"x"}})");
+  auto refus =
+      e.post("/api/mangas/" + id + "/profil",
+             R"({"titre":"Encore","profil":{"genre":"seinen","heros":"x"},"version":)" + apres["version"].dump() + "}");
   EXPECT_EQ(refus.statut, 422);
-  EXPECT_EQ(e.get("/api/mangas/" + id + "/profil").corps, R"({"titre":"Après","profil":)" + profil + "}");
+  EXPECT_EQ(lire_json(e.get("/api/mangas/" + id + "/profil").corps), apres);
 }
 
 TEST(ProjetsHttp, ImageDeCarte) {

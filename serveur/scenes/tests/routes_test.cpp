@@ -1,4 +1,6 @@
 // The scene routes through the real server on a real database.
+#include <regex>
+
 #include <gtest/gtest.h>
 
 #include "serveur/scenes/tests/scenes_outils.hpp"
@@ -13,6 +15,13 @@ using test::lire_json;
 using test::ServeurScenes;
 using test::type_reponse;
 
+// The reply without its plan's version, which must be there, just before the text's version or last.
+std::string sans_version_plan(const std::string& corps) {
+  static const std::regex version(R"re(,"version_plan":"[0-9a-f]{32}")re");
+  EXPECT_TRUE(std::regex_search(corps, version)) << corps;
+  return std::regex_replace(corps, version, "");
+}
+
 TEST(ScenesHttp, CreerLireChangerEcrireDeplacerRetirer) {
   ServeurScenes e;
   const auto m = std::to_string(e.b.manga("M"));
@@ -25,7 +34,7 @@ TEST(ScenesHttp, CreerLireChangerEcrireDeplacerRetirer) {
 
   auto creee = e.post(base, R"({"titre":" L'arrivée \"au\" port ","chapitre_id":null,"autre":1})");
   EXPECT_EQ(creee.statut, 200);
-  EXPECT_EQ(creee.corps,
+  EXPECT_EQ(sans_version_plan(creee.corps),
             R"({"id":1,"chapitre_id":null,"rang":1,"titre":"L'arrivée \"au\" port","but":"","conflit":"",)"
             R"("changement":"","parcours":"","opposant":"","plan":"","retournement":"","trame":"","charge":0,)"
             R"("texte":"","objectif_mots":500,"mots":0})");
@@ -33,9 +42,10 @@ TEST(ScenesHttp, CreerLireChangerEcrireDeplacerRetirer) {
 
   auto changee = e.post(base + "/1", R"({"id":77,"rang":3,"titre":"Un","but":"b","conflit":"c","changement":"d",)"
                                      R"("trame":"t","texte":"jamais écrit","objectif_mots":250000,"charge":-9,)"
-                                     R"("plan":"p\n2","mots":12})");
+                                     R"("plan":"p\n2","mots":12,"version_plan":)" +
+                                         lire_json(creee.corps)["version_plan"].dump() + "}");
   EXPECT_EQ(changee.statut, 200) << changee.corps;
-  EXPECT_EQ(changee.corps,
+  EXPECT_EQ(sans_version_plan(changee.corps),
             R"({"id":1,"chapitre_id":null,"rang":3,"titre":"Un","but":"b","conflit":"c","changement":"d",)"
             R"("parcours":"","opposant":"","plan":"p\n2","retournement":"","trame":"t","charge":-1,"texte":"",)"
             R"("objectif_mots":100000,"mots":0})");
@@ -49,8 +59,7 @@ TEST(ScenesHttp, CreerLireChangerEcrireDeplacerRetirer) {
   const auto lue = lire_json(e.get(base + "/1").corps);
   EXPECT_EQ(lue["version"], version_texte_scene("Il pleut sur l’été.\tFin"));
   EXPECT_EQ(lire_json(ecrite.corps)["version"], lue["version"]);
-  EXPECT_TRUE(
-      e.get(base + "/1").corps.ends_with(R"("mots":5,"version":")" + lue["version"].get<std::string>() + R"("})"));
+  EXPECT_TRUE(e.get(base + "/1").corps.ends_with(R"(","version":")" + lue["version"].get<std::string>() + R"("})"));
 
   auto deplacee = e.post(base + "/1/deplacer/-4");
   EXPECT_EQ(deplacee.statut, 200);
@@ -184,8 +193,9 @@ TEST(ScenesHttp, Refus) {
        422, "Failed to deserialize the JSON body"},
       {"titre blanc au changement", "POST", une,
        R"({"id":1,"rang":1,"titre":" ","but":"","conflit":"","changement":"",)"
-       R"("trame":"","texte":"","objectif_mots":1})",
+       R"("trame":"","texte":"","objectif_mots":1,"version_plan":"v"})",
        422, "Donne un titre à la scène."},
+      {"changement sans la version du plan lu", "POST", une, corps_complet, 422, "Failed to deserialize the JSON body"},
       {"jour illisible avant la scène", "POST", base + "/999/texte", R"({"texte":"a","jour":"hier"})", 422,
        "Le jour doit s'écrire AAAA-MM-JJ."},
       {"texte sans jour", "POST", une + "/texte", R"({"texte":"a"})", 422, "Failed to deserialize the JSON body"},
@@ -198,6 +208,37 @@ TEST(ScenesHttp, Refus) {
   test::verifier_refus(e, cas);
   EXPECT_EQ(e.b.ligne("SELECT titre || '|' || texte FROM scene"), "S|texte gardé");
   EXPECT_EQ(e.b.entier("SELECT count(*) FROM scene"), 1);
+}
+
+}  // namespace
+}  // namespace zarn
+
+namespace zarn {
+namespace {
+
+// Two lists show a scene's plan: the newer one's change is saved, the older one's over the same
+// plan is refused (409) with nothing written (a move made elsewhere is not undone either), and the
+// agent's change, naming no version, goes.
+TEST(ScenesHttp, UnOngletPlusAncienNEcrasePasLePlan) {
+  ServeurScenes e;
+  const auto m = e.b.manga("M");
+  const auto s = e.b.scene(m, "S", 1, "texte gardé");
+  const std::string une = "/api/mangas/" + std::to_string(m) + "/scenes/" + std::to_string(s);
+  const auto lue = lire_json(e.get(une).corps);
+  auto changee = [&](const std::string& but) {
+    auto j = lue;
+    j["but"] = but;
+    return e.post(une, json::ecrire(j));
+  };
+  ASSERT_EQ(changee("Trouver la clé").statut, 200);
+  const auto refus = changee("Fuir");
+  EXPECT_EQ(refus.statut, 409) << refus.corps;
+  EXPECT_EQ(lire_json(refus.corps)["code"], "change_ailleurs");
+  EXPECT_EQ(e.b.ligne("SELECT but || '|' || texte FROM scene"), "Trouver la clé|texte gardé");
+  Scene agent = *avec_base(e.b.base, [&](Connexion& c) { return lire_scene(c, m, s); });
+  agent.but = "Fuir";
+  ASSERT_TRUE(avec_base(e.b.base, [&](Connexion& c) { return changer_scene(c, m, s, agent); }));
+  EXPECT_EQ(e.b.ligne("SELECT but FROM scene"), "Fuir");
 }
 
 }  // namespace

@@ -38,9 +38,12 @@ TEST(ChargementUnivers, DocumentDeReference) {
       b.document(),
       R"({"fiches":[)"
       // By the stored kind text: "Personnage" sorts before "faction", yet reads as a place.
-      R"({"id":3,"genre":"lieu","nom":"Kaelan","resume":"","champs":{},"secret":"","couleur":0},)"
-      R"({"id":2,"genre":"faction","nom":"Ordre du Sel","resume":"","champs":{"but":"Tenir le port","fondation":"an 120"},"secret":"","couleur":0},)"
-      R"({"id":1,"genre":"lieu","nom":"Port-Brume","resume":"","champs":{"apparence":"Un port gris","enjeu":"La brume"},"secret":"","couleur":1}],)"
+      R"({"id":3,"genre":"lieu","nom":"Kaelan","resume":"","champs":{},"secret":"","couleur":0,)"
+      R"("version":"4509cc28cbfa4c1c92ea056ef53d4d4e"},)"
+      R"({"id":2,"genre":"faction","nom":"Ordre du Sel","resume":"","champs":{"but":"Tenir le port","fondation":"an 120"},"secret":"","couleur":0,)"
+      R"("version":"699b0307bfabfbbff6d027e4f891b474"},)"
+      R"({"id":1,"genre":"lieu","nom":"Port-Brume","resume":"","champs":{"apparence":"Un port gris","enjeu":"La brume"},"secret":"","couleur":1,)"
+      R"("version":"5675f14876df53bc940b86cf047fa5e4"}],)"
       R"("liens":[{"id":1,"de":2,"vers":1,"nature":"controle","debut":100,"fin":null},)"
       R"({"id":2,"de":1,"vers":3,"nature":"autre","debut":null,"fin":null}],)"
       R"("eres":[{"id":1,"nom":"Âge du Sel","debut":100,"fin":null,"couleur":1,"resume":"Le sel règne."}],)"
@@ -48,7 +51,8 @@ TEST(ChargementUnivers, DocumentDeReference) {
       R"({"id":1,"annee":120,"fin":null,"titre":"Fondation de l'Ordre","fiche_id":2,"recit":"","verite":""}],)"
       R"("carte":{"largeur":1000.0,"hauteur":700.0,"fond":null,"image":null,"style":null,"traits":[],"zones":[],"chemins":[],)"
       R"("reperes":[{"nom":"Phare","fiche_id":1,"x":12.5,"y":3.0,"symbole":"interet","periode":{"de":null,"a":null}}],)"
-      R"("etiquettes":[],"brouillard":[],"notes":[],"echelle":null,"caches":[],"propositions":[],"terrains":[],"tampons":[]},)"
+      R"("etiquettes":[],"brouillard":[],"notes":[],"echelle":null,"caches":[],"propositions":[],"terrains":[],"tampons":[],)"
+      R"("version":"522de9562c29a217b45bb8172ab3b597"},)"
       R"("images":[{"id":1,"nom":"","genre_image":"image/png","largeur":800.0,"hauteur":600.0,"origine":"import","style":"","parent_id":null}],)"
       R"("monde":{"coeur.1":"Un monde sans soleil","secrets.1":"Le roi vit"},)"
       R"("incoherences":[{"sorte":"nom_proche","fiche_id":3,"nom":"Kaelan","ecrit":"kaelin"},)"
@@ -61,7 +65,8 @@ TEST(ChargementUnivers, MondeVideEtMangaAbsent) {
       b.document(),
       R"({"fiches":[],"liens":[],"eres":[],"evenements":[],"carte":{"largeur":1000.0,"hauteur":700.0,"fond":null,)"
       R"("image":null,"style":null,"traits":[],"zones":[],"chemins":[],"reperes":[],"etiquettes":[],"brouillard":[],)"
-      R"("notes":[],"echelle":null,"caches":[],"propositions":[],"terrains":[],"tampons":[]},"images":[],"monde":{},)"
+      R"("notes":[],"echelle":null,"caches":[],"propositions":[],"terrains":[],"tampons":[],)"
+      R"("version":"a82d193ddab798128da4dfd65b5bf2ee"},"images":[],"monde":{},)"
       R"("incoherences":[]})");
   auto absent = b.get("/api/mangas/999/univers");
   test::attendre_erreur(absent, 404, "introuvable", "Cet élément n'existe pas ou plus.");

@@ -187,6 +187,8 @@ TEST(Fiches, CreationEtChangement) {
   BaseUnivers b;
   auto creer = [&](const Json& corps) { return b.post(b.chemin("/fiches"), corps); };
   auto f = corps_json(creer({{"genre", "faction"}, {"nom", " " + texte_de(130) + " "}}));
+  EXPECT_EQ(f["version"].get<std::string>().size(), 32u);
+  f.erase("version");
   EXPECT_EQ(f, lire_json(R"({"id":1,"genre":"faction","nom":")" + texte_de(120) +
                          R"(","resume":"","champs":{},"secret":"","couleur":0})"));
   for (const char* genre : {"lieu", "Faction", "ville", ""})
@@ -196,7 +198,7 @@ TEST(Fiches, CreationEtChangement) {
   EXPECT_EQ(b.post("/api/mangas/999/univers/fiches", {{"genre", "lieu"}, {"nom", " "}}).statut, 404);
 
   auto changer = [&](std::int64_t id, const Json& corps) {
-    return b.post(b.chemin("/fiches/" + std::to_string(id)), corps);
+    return b.post(b.chemin("/fiches/" + std::to_string(id)), b.avec_version_fiche(id, corps));
   };
   const Json changement = {
       {"nom", "Ordre"},
@@ -324,7 +326,7 @@ TEST(Fiches, CarteIlliseJamaisEcraseeParLeServeur) {
   b.faire([&](Connexion& c) { return retirer_image_lore(c, b.m, 1); });
   EXPECT_EQ(b.carte_texte(), illisible);
   // Only the author's own save replaces it.
-  ASSERT_EQ(b.post(b.chemin("/carte"), Json::object()).statut, 200);
+  ASSERT_EQ(b.post(b.chemin_carte(), Json::object()).statut, 200);
   EXPECT_NE(b.carte_texte(), illisible);
 }
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <regex>
 #include <thread>
 
 #include "kit_test/processus.hpp"
@@ -19,6 +20,7 @@
 #include "serveur/fonctionnalites.hpp"
 #include "serveur/http/tests/test_commun.hpp"
 #include "serveur/univers/carte_monde.hpp"
+#include "serveur/univers/fiches.hpp"
 #include "serveur/univers/tests/univers_outils.hpp"
 #include "types/image_svg.hpp"
 
@@ -69,8 +71,17 @@ struct Essai {
     if (!type.empty()) entetes.emplace_back("Content-Type", type);
     return s.envoyer(s.requete(methode, cible, corps, entetes));
   }
+  // A map or a sheet goes with the version the world gives now, as the screens send them.
   test::ReponseTest post(const std::string& fin, const std::string& corps,
                          const std::string& type = "application/json") const {
+    if (fin == "/carte") return envoyer("POST", b.chemin_carte(), corps, type);
+    static const std::regex fiche(R"(/fiches/([0-9]+))");
+    std::smatch id;
+    if (std::regex_match(fin, id, fiche) && corps.starts_with("{") && corps.find(R"("version")") == std::string::npos) {
+      // Put in as text: a body may repeat a key on purpose, which a JSON value would not keep.
+      const auto version = b.avec_version_fiche(std::stoll(id[1]), json::Json::object())["version"];
+      return envoyer("POST", b.chemin(fin), R"({"version":)" + version.dump() + "," + corps.substr(1), type);
+    }
     return envoyer("POST", b.chemin(fin), corps, type);
   }
   test::ReponseTest importer(const std::string& requete, const std::string& octets) const {
@@ -134,6 +145,7 @@ TEST(UniversHttp, RefusDuTransport) {
       {"carte de 2 Mio et un octet", "POST", e.b.chemin("/carte"), gros, "application/json", 413},
       {"carte de forme fausse", "POST", e.b.chemin("/carte"), R"({"largeur":"x"})", "application/json", 422},
       {"carte qui n'est pas du JSON", "POST", e.b.chemin("/carte"), R"({"largeur")", "application/json", 400},
+      {"carte sans la version lue", "POST", e.b.chemin("/carte"), "{}", "application/json", 400},
       {"rang négatif", "POST", e.b.chemin("/carte/propositions/-1/oui"), "", "", 400},
       {"style doublé", "POST", e.b.chemin("/style"), R"({"image":1,"image":2})", "application/json", 422},
       {"style en texte", "POST", e.b.chemin("/style"), R"({"image":"1"})", "application/json", 422},
@@ -164,7 +176,7 @@ TEST(UniversHttp, TreizeRoutesDuMonde) {
     return lire_json(r.corps);
   };
   const auto port = ok(e.post("/fiches", R"({"genre":"lieu","nom":"Port"})"));
-  EXPECT_EQ(port.size(), 7u);  // the sheet alone, not the world
+  EXPECT_EQ(port.size(), 8u);  // the sheet alone with its version, not the world
   const auto nord = ok(e.post("/fiches", R"(["region","Nord"])"));
   const auto p = std::to_string(port["id"].get<std::int64_t>()), n = std::to_string(nord["id"].get<std::int64_t>());
   EXPECT_EQ(
@@ -203,7 +215,7 @@ TEST(UniversHttp, CartePropositionsEtStyle) {
                                     std::to_string(port) + R"(,"x":2,"y":2}]})");
   ASSERT_EQ(carte.statut, 200) << carte.corps;
   auto j = lire_json(carte.corps);
-  EXPECT_EQ(j.size(), 17u);
+  EXPECT_EQ(j.size(), 18u);
   EXPECT_TRUE(j["reperes"][0]["fiche_id"].is_null());
   EXPECT_EQ(j["reperes"][1]["fiche_id"], port);
   EXPECT_EQ(lire_json(e.post("/carte", "{}").corps)["largeur"], 1000.0);
@@ -785,6 +797,46 @@ TEST(UniversHttp, CopiesEtRetraits) {
   EXPECT_TRUE(monde["images"].empty());
   EXPECT_EQ(monde["carte"]["largeur"], 100.0);
   EXPECT_EQ(e.post("/images/" + source + "/retirer", "").statut, 404);
+}
+
+}  // namespace
+}  // namespace zarn::univers
+
+namespace zarn::univers {
+namespace {
+
+// A lore sheet and the map, read by two tabs: the newer tab's save goes, the older one's over the
+// same version is refused (409) and leaves it; the agent, naming no version, writes over.
+TEST(UniversHttp, UnOngletPlusAncienNEcrasePasLaFicheNiLaCarte) {
+  Essai e;
+  const auto port = e.b.lore("Port");
+  const auto lu = e.monde();
+  const auto fiche = [&](const std::string& resume) {
+    return e.envoyer("POST", e.b.chemin("/fiches/" + std::to_string(port)),
+                     json::ecrire(Json{{"nom", "Port"},
+                                       {"resume", resume},
+                                       {"champs", Json::object()},
+                                       {"secret", ""},
+                                       {"couleur", 0},
+                                       {"version", lu["fiches"][0]["version"]}}));
+  };
+  ASSERT_EQ(fiche("Un port gris").statut, 200);
+  const auto refus = fiche("");
+  EXPECT_EQ(refus.statut, 409) << refus.corps;
+  EXPECT_EQ(lire_json(refus.corps)["code"], "change_ailleurs");
+  EXPECT_EQ(e.b.ligne("SELECT resume FROM lore_fiche"), "Un port gris");
+
+  const auto carte = [&](const std::string& nom) {
+    return e.envoyer("POST", e.b.chemin("/carte?version=" + lu["carte"]["version"].get<std::string>()),
+                     R"({"reperes":[{"nom":")" + nom + R"(","x":1,"y":1}]})");
+  };
+  ASSERT_EQ(carte("Phare").statut, 200);
+  EXPECT_EQ(carte("Tour").statut, 409);
+  EXPECT_EQ(e.monde()["carte"]["reperes"][0]["nom"], "Phare");
+
+  ChangementLore agent{.nom = "Port", .resume = "Le port du roi"};
+  ASSERT_TRUE(e.b.faire([&](Connexion& c) { return changer_fiche_lore(c, e.b.m, port, agent); }));
+  EXPECT_EQ(e.b.ligne("SELECT resume FROM lore_fiche"), "Le port du roi");
 }
 
 }  // namespace

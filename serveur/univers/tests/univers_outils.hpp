@@ -53,6 +53,20 @@ struct BaseUnivers : BaseHistoire {
   std::string chemin(const std::string& fin = {}) const {
     return "/api/mangas/" + std::to_string(m) + "/univers" + fin;
   }
+  // The map's save as the editor sends it: over the version of the map the world gives now.
+  std::string chemin_carte() const {
+    return chemin("/carte?version=") + json::lire(document()).value()["carte"]["version"].get<std::string>();
+  }
+  // A sheet's change as the screen sends it: over the version of the sheet the world gives now
+  // (one it does not give: a version that names nothing).
+  json::Json avec_version_fiche(std::int64_t id, json::Json corps) const {
+    if (!corps.is_object() || corps.contains("version")) return corps;
+    corps["version"] = "v";
+    const auto monde = json::lire(document()).value();
+    for (const auto& f : monde["fiches"])
+      if (f["id"] == id) corps["version"] = f["version"];
+    return corps;
+  }
 };
 
 }  // namespace zarn::test

@@ -76,11 +76,12 @@ const coeur = objet({
   faiblesse: texte,
   blessure: texte,
   changement: texte,
+  version: texte,
 });
 export type Coeur = Type<typeof coeur>;
 
 export const atelier = objet({
-  reglage: objet({ genre: texte, format: parmi(FORMATS) }),
+  reglage: objet({ genre: texte, format: parmi(FORMATS), version: texte }),
   genre_suggere: nul_ou(texte),
   coeurs: liste(coeur),
   // How many ideas wait for a place and how many are filed.
@@ -109,12 +110,13 @@ const lieu = objet({
   changement: texte,
   lore_id: nul_ou(id),
   lore_nom: texte,
+  version: texte,
 });
 export type Lieu = Type<typeof lieu>;
 
 const apparition = objet({ scene_id: id, sens: texte });
 export type Apparition = Type<typeof apparition>;
-const symbole = objet({ id, nom: texte, debut: texte, fin: texte, apparitions: liste(apparition) });
+const symbole = objet({ id, nom: texte, debut: texte, fin: texte, apparitions: liste(apparition), version: texte });
 export type Symbole = Type<typeof symbole>;
 
 const revelation = objet({
@@ -123,10 +125,11 @@ const revelation = objet({
   genre: parmi(['revelation', 'retournement'] as const),
   chapitre_id: nul_ou(id),
   force: entier,
+  version: texte,
 });
 export type Revelation = Type<typeof revelation>;
 
-const voix = objet({ fiche_id: id, nom: texte, maniere: texte, mots: texte, tics: texte, jamais: texte });
+const voix = objet({ fiche_id: id, nom: texte, maniere: texte, mots: texte, tics: texte, jamais: texte, version: texte });
 export type Voix = Type<typeof voix>;
 
 const echange = objet({
@@ -137,6 +140,7 @@ const echange = objet({
   veut: texte,
   cache: texte,
   entend: texte,
+  version: texte,
 });
 export type Echange = Type<typeof echange>;
 
@@ -160,7 +164,10 @@ const page = (m: Id) => `/mangas/${m}/atelier/page`;
 const n = (x: Id | null) => (x === null ? null : Number(x));
 
 export const lire_atelier = (m: Id) => client.lire(page(m), atelier);
-export const regler_atelier = (m: Id, format: Format, genre: string) => client.envoyer(`${page(m)}/reglage`, { format, genre }, atelier);
+// The settings and a heart name the version the page gave them: a save over ones changed elsewhere
+// since is refused ("change_ailleurs").
+export const regler_atelier = (m: Id, format: Format, genre: string, version: string) =>
+  client.envoyer(`${page(m)}/reglage`, { format, genre, version }, atelier);
 export const repondre_genre = (m: Id, genre: string, question: number, t: string) =>
   client.envoyer(`${page(m)}/genre`, { genre, question, texte: t }, atelier);
 export const enregistrer_coeur = (m: Id, k: Coeur, jour: string) =>
@@ -177,18 +184,21 @@ export const retirer_idee = (m: Id, idee: Id) => client.envoyer(`${page(m)}/boit
 export const coacher_idee = (m: Id, idee: Id) => client.envoyer(`${base(m)}/boite/${idee}/coach`, {}, nul_ou(proposition));
 
 export const lire_tovik = (m: Id) => client.lire(`${base(m)}/tovik`, tovik);
-export const enregistrer_lieu = (m: Id, l: Lieu) =>
+// A record saved: a new one (id "0") has no version yet; a change names the one it was read at, and
+// a change over a record changed elsewhere since is refused ("change_ailleurs").
+type Sauve<T> = Omit<T, 'version'> & { version?: string };
+export const enregistrer_lieu = (m: Id, l: Sauve<Lieu>) =>
   client.envoyer(`${base(m)}/tovik/lieu`, { ...l, id: Number(l.id), lore_id: n(l.lore_id) }, tovik);
-export const enregistrer_symbole = (m: Id, s: Symbole) =>
+export const enregistrer_symbole = (m: Id, s: Sauve<Symbole>) =>
   client.envoyer(
     `${base(m)}/tovik/symbole`,
     { ...s, id: Number(s.id), apparitions: s.apparitions.map((a) => ({ scene_id: Number(a.scene_id), sens: a.sens })) },
     tovik,
   );
-export const enregistrer_revelation = (m: Id, r: Revelation) =>
+export const enregistrer_revelation = (m: Id, r: Sauve<Revelation>) =>
   client.envoyer(`${base(m)}/tovik/revelation`, { ...r, id: Number(r.id), chapitre_id: n(r.chapitre_id) }, tovik);
 export const enregistrer_voix = (m: Id, v: Voix) => client.envoyer(`${base(m)}/tovik/voix`, { ...v, fiche_id: Number(v.fiche_id) }, tovik);
-export const enregistrer_echange = (m: Id, e: Echange) =>
+export const enregistrer_echange = (m: Id, e: Sauve<Echange>) =>
   client.envoyer(`${base(m)}/tovik/echange`, { ...e, id: Number(e.id), scene_id: n(e.scene_id) }, tovik);
 export const deplacer_tovik = (m: Id, g: GenreTovik, x: Id, sens: -1 | 1) =>
   client.envoyer(`${base(m)}/tovik/${g}/${x}/deplacer/${sens}`, {}, tovik);

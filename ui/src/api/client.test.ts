@@ -3,7 +3,15 @@ import codes_erreur from 'virtual:zarn-codes-erreur';
 import { LANGUES, type LangueInterface } from '../langue';
 import { traduire_si } from '../traduction';
 import { Client, nom_de_disposition, requete, taille_json, type ErreurApi } from './client';
-import { AnalyseFlux, evenement_rythme, Flux, SourceAvecJeton, type EnvironnementFlux, type SourceEvenements } from './flux';
+import {
+  AnalyseFlux,
+  evenement_rythme,
+  Flux,
+  SourceAvecJeton,
+  SourcePartagee,
+  type EnvironnementFlux,
+  type SourceEvenements,
+} from './flux';
 import { entier, liste, objet, texte } from './verif';
 
 interface Appel {
@@ -283,6 +291,91 @@ describe('event streams', () => {
     ]);
     f.fermer();
     expect(b.ferme).toBe(true);
+  });
+
+  // Tabs of one browser as the tests build them: one lock manager and one channel bus for all.
+  function navigateur() {
+    const tenus = new Map<string, Array<{ prendre: () => void }>>();
+    const canaux: Array<{ nom: string; c: { onmessage: ((e: MessageEvent) => void) | null }; ferme: boolean }> = [];
+    const verrous = {
+      request: (nom: string, options: { signal?: AbortSignal }, f: () => Promise<void> | undefined) =>
+        new Promise<void>((fini, echec) => {
+          const file = tenus.get(nom) ?? [];
+          tenus.set(nom, file);
+          const entree = {
+            prendre: () => {
+              void Promise.resolve(f()).then(() => {
+                file.shift();
+                file[0]?.prendre();
+                fini();
+              });
+            },
+          };
+          options.signal?.addEventListener('abort', () => {
+            const i = file.indexOf(entree);
+            if (i > 0) {
+              file.splice(i, 1);
+              echec(new DOMException('abandon', 'AbortError'));
+            }
+          });
+          file.push(entree);
+          if (file.length === 1) entree.prendre();
+        }),
+    } as unknown as Pick<LockManager, 'request'>;
+    const canal = (nom: string) => {
+      const moi = { nom, c: { onmessage: null as ((e: MessageEvent) => void) | null }, ferme: false };
+      canaux.push(moi);
+      return {
+        get onmessage() {
+          return moi.c.onmessage;
+        },
+        set onmessage(f) {
+          moi.c.onmessage = f;
+        },
+        postMessage: (data: unknown) => {
+          for (const x of canaux) if (x !== moi && x.nom === nom && !x.ferme) x.c.onmessage?.(new MessageEvent('message', { data }));
+        },
+        close: () => {
+          moi.ferme = true;
+        },
+      } as unknown as BroadcastChannel;
+    };
+    return { verrous, canal };
+  }
+  const laisser_passer = () => new Promise((r) => setTimeout(r, 0));
+
+  it('reads one stream of an address for all the tabs, and another tab takes it over when the reader closes', async () => {
+    Source.ouvertes = [];
+    const n = navigateur();
+    const env = { ...n, source: (a: string) => new Source(a) };
+    const onglets = [0, 1, 2].map(() => new Flux((a) => new SourcePartagee(a, env)));
+    const recus: unknown[][] = [[], [], []];
+    onglets.forEach((f, i) => f.ouvrir('/dictee/natif/flux', (v) => recus[i].push(v)));
+    await laisser_passer();
+    expect(Source.ouvertes.map((s) => s.adresse)).toEqual(['/api/dictee/natif/flux']);
+    Source.ouvertes[0].recevoir('{"session":1,"type":"pret"}');
+    expect(recus).toEqual([[{ session: 1, type: 'pret' }], [{ session: 1, type: 'pret' }], [{ session: 1, type: 'pret' }]]);
+
+    onglets[0].fermer();
+    await laisser_passer();
+    expect(Source.ouvertes.map((s) => s.ferme)).toEqual([true, false]);
+    Source.ouvertes[1].recevoir('{"session":2,"type":"fin"}');
+    expect(recus.map((r) => r.length)).toEqual([1, 2, 2]);
+    // A tab that closes while waiting never opens the stream.
+    onglets[2].fermer();
+    onglets[1].fermer();
+    await laisser_passer();
+    expect(Source.ouvertes.length).toBe(2);
+  });
+
+  it('reads its own stream where the browser has no locks', () => {
+    Source.ouvertes = [];
+    const env = { verrous: null, canal: () => null, source: (a: string) => new Source(a) };
+    const recus: unknown[] = [];
+    const f = new Flux((a) => new SourcePartagee(a, env));
+    f.ouvrir('/rythme/flux', (v) => recus.push(v));
+    Source.ouvertes[0].recevoir('{"t":"etat","etat":"ecoute"}');
+    expect(recus).toEqual([{ t: 'etat', etat: 'ecoute' }]);
   });
 
   it('splits a stream into events, whatever the pieces and line ends', () => {

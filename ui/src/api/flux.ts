@@ -135,9 +135,80 @@ export class SourceAvecJeton implements SourceEvenements {
   }
 }
 
+// What a stream shared by the tabs needs of the browser: its locks, to choose the one tab that
+// reads the stream, and a channel to the other tabs of this origin.
+export interface EnvironnementPartage {
+  verrous: Pick<LockManager, 'request'> | null;
+  canal: (nom: string) => Pick<BroadcastChannel, 'postMessage' | 'close' | 'onmessage'> | null;
+  source: FabriqueSource;
+}
+
+function environnement_partage(): EnvironnementPartage {
+  let verrous: EnvironnementPartage['verrous'] = null;
+  try {
+    verrous = globalThis.navigator?.locks ?? null;
+  } catch {
+    verrous = null;
+  }
+  return {
+    verrous,
+    canal: (nom) => (typeof BroadcastChannel === 'undefined' ? null : new BroadcastChannel(nom)),
+    source: (a) => new SourceAvecJeton(a),
+  };
+}
+
+// One stream of an address for all the tabs of this browser. Over HTTP/1.1 the browser gives a
+// site six connections at a time, and a stream each tab held open kept one of them for good: with
+// two streams a tab, a third tab left no connection free, and every other call of every tab
+// (a save, a page) waited, saying nothing, until a connection closed. The tab holding the address's
+// lock reads the stream and passes each message to the others; when it closes or goes, the next
+// tab waiting for the lock opens the stream again. Without locks or channels, each tab reads its own.
+export class SourcePartagee implements SourceEvenements {
+  onmessage: ((e: MessageEvent) => void) | null = null;
+  private arret = new AbortController();
+  private source: SourceEvenements | null = null;
+  private canal: ReturnType<EnvironnementPartage['canal']>;
+
+  constructor(adresse: string, env: EnvironnementPartage = environnement_partage()) {
+    const nom = 'zarn-flux:' + adresse;
+    this.canal = env.verrous ? env.canal(nom) : null;
+    if (!env.verrous || !this.canal) {
+      this.lire(env.source(adresse), false);
+      return;
+    }
+    this.canal.onmessage = (e: MessageEvent) => {
+      if (!this.source) this.onmessage?.(new MessageEvent('message', { data: e.data }));
+    };
+    env.verrous
+      .request(nom, { signal: this.arret.signal }, () => {
+        if (this.arret.signal.aborted) return undefined;
+        this.lire(env.source(adresse), true);
+        // Held until this tab closes its stream, or the tab goes (the browser lets the lock go).
+        return new Promise<void>((fin) => this.arret.signal.addEventListener('abort', () => fin()));
+      })
+      .catch(() => undefined);
+  }
+
+  private lire(s: SourceEvenements, diffuser: boolean): void {
+    this.source = s;
+    s.onmessage = (e) => {
+      this.onmessage?.(e);
+      if (diffuser) this.canal?.postMessage(e.data);
+    };
+  }
+
+  close(): void {
+    this.arret.abort();
+    this.source?.close();
+    this.source = null;
+    this.canal?.close();
+    this.canal = null;
+  }
+}
+
 export class Flux {
   private source: SourceEvenements | null = null;
-  constructor(private fabrique: FabriqueSource = (a) => new SourceAvecJeton(a)) {}
+  constructor(private fabrique: FabriqueSource = (a) => new SourcePartagee(a)) {}
 
   // Each message's data is one JSON value; a message that does not parse is skipped.
   ouvrir(chemin: string, sur_message: (donnee: unknown) => void): void {

@@ -89,6 +89,8 @@ export const page_niveau = objet({
   etoiles: liste(etoile),
   precedent: nul_ou(repere),
   suivant: nul_ou(repere),
+  // The title and summary as read: the form's save over ones changed elsewhere since is refused.
+  version: texte,
 });
 export type PageNiveau = Type<typeof page_niveau>;
 
@@ -126,8 +128,8 @@ const chemin_niveau = (m: Id, p: Place) => `/mangas/${m}/niveau/${p.niveau}/${p.
 
 export const lire_niveau = (m: Id, p: Place) => client.lire(chemin_niveau(m, p), page_niveau);
 
-export const changer_niveau = (m: Id, p: Place, titre: string, resume: string) =>
-  client.envoyer(`${chemin_niveau(m, p)}/changer`, { titre, resume }, page_niveau);
+export const changer_niveau = (m: Id, p: Place, titre: string, resume: string, version: string) =>
+  client.envoyer(`${chemin_niveau(m, p)}/changer`, { titre, resume, version }, page_niveau);
 
 // No mark: the state follows what the author wrote.
 export const marquer_chapitre = (m: Id, chapitre_id: Id, marque: EtatChapitre | null) =>

@@ -10,7 +10,7 @@ export { profil_manga, type ProfilManga, type Reponses } from './profil_manga';
 export const manga = objet({ id, titre: texte, profil: nul_ou(profil_manga) });
 export type Manga = Type<typeof manga>;
 
-const fiche_profil = objet({ titre: texte, profil: profil_manga });
+const fiche_profil = objet({ titre: texte, profil: profil_manga, version: texte });
 export type FicheProfil = Type<typeof fiche_profil>;
 
 // A picture of the file that came in empty (the server could not read it safely).
@@ -29,8 +29,10 @@ export const nouveau_manga = (titre: string, profil: Reponses) => client.envoyer
 
 export const lire_profil = (m: Id) => client.lire(`/mangas/${m}/profil`, fiche_profil);
 
-export const enregistrer_profil = (m: Id, titre: string, profil: Reponses) =>
-  client.envoyer(`/mangas/${m}/profil`, { titre, profil }, manga);
+// `version`: the title and answers as the screen read them; a save over ones changed elsewhere since
+// is refused ("change_ailleurs").
+export const enregistrer_profil = (m: Id, titre: string, profil: Reponses, version: string) =>
+  client.envoyer(`/mangas/${m}/profil`, { titre, profil, version }, manga);
 
 export const ouvrir_fichier_zarn = (fichier: Blob) => client.televerser('/fichier-zarn', fichier, projet_ouvert);
 

@@ -14,7 +14,17 @@ export type Fiche = Type<typeof fiche>;
 const etat_relation = objet({ id, chapitre_id: id, nature: texte, detail: texte, ton, rompue: booleen });
 export type EtatRelation = Type<typeof etat_relation>;
 
-const relation = objet({ id, de: id, vers: id, nature: texte, detail: texte, ton, debut: nul_ou(id), etats: liste(etat_relation) });
+const relation = objet({
+  id,
+  de: id,
+  vers: id,
+  nature: texte,
+  detail: texte,
+  ton,
+  debut: nul_ou(id),
+  etats: liste(etat_relation),
+  version: texte,
+});
 export type Relation = Type<typeof relation>;
 
 const chapitre = objet({ id, arc_id: id, titre: texte });
@@ -74,11 +84,13 @@ export const lire_portrait = (m: Id, f: Id) => client.lire(`/mangas/${m}/personn
 const corps_relation = (r: NouvelleRelation) => ({ ...r, de: n(r.de), vers: n(r.vers), debut: r.debut === null ? null : n(r.debut) });
 
 export const relier = (m: Id, r: NouvelleRelation) => client.envoyer(`/mangas/${m}/relations`, corps_relation(r), cartographie);
-export const modifier_relation = (m: Id, lien: Id, r: NouvelleRelation) =>
-  client.envoyer(`/mangas/${m}/relations/${lien}`, corps_relation(r), cartographie);
+// `version`: the link (with its states) as the screen read it; a write over one changed elsewhere
+// since is refused ("change_ailleurs").
+export const modifier_relation = (m: Id, lien: Id, r: NouvelleRelation, version: string) =>
+  client.envoyer(`/mangas/${m}/relations/${lien}`, { ...corps_relation(r), version }, cartographie);
 export const retirer_relation = (m: Id, lien: Id) => client.envoyer(`/mangas/${m}/relations/${lien}/retirer`, undefined, cartographie);
-export const poser_etat = (m: Id, lien: Id, e: NouvelEtat) =>
-  client.envoyer(`/mangas/${m}/relations/${lien}/etats`, { ...e, chapitre_id: n(e.chapitre_id) }, cartographie);
+export const poser_etat = (m: Id, lien: Id, e: NouvelEtat, version: string) =>
+  client.envoyer(`/mangas/${m}/relations/${lien}/etats`, { ...e, chapitre_id: n(e.chapitre_id), version }, cartographie);
 export const retirer_etat = (m: Id, lien: Id, etat: Id) =>
   client.envoyer(`/mangas/${m}/relations/${lien}/etats/${etat}/retirer`, undefined, cartographie);
 

@@ -66,10 +66,11 @@ const systeme = objet({
   paliers: liste(palier),
   lore_id: id_ou_nul,
   embleme,
+  version: texte,
 });
 export type Systeme = Type<typeof systeme>;
 
-const branche = objet({ id, systeme_id: id, nom: texte, description: texte });
+const branche = objet({ id, systeme_id: id, nom: texte, description: texte, version: texte });
 export type Branche = Type<typeof branche>;
 const technique = objet({
   id,
@@ -82,6 +83,7 @@ const technique = objet({
   palier: entier,
   vue_au: id_ou_nul,
   decide_au: id_ou_nul,
+  version: texte,
 });
 export type Technique = Type<typeof technique>;
 const montee = objet({ chapitre: id_ou_nul, palier: entier, raison: texte });
@@ -94,11 +96,12 @@ const utilisateur = objet({
   palier: entier,
   montees: liste(montee),
   techniques: liste(id),
+  version: texte,
 });
 export type Utilisateur = Type<typeof utilisateur>;
-const regle = objet({ id, systeme_id: id, texte: texte, sorte: parmi(SORTES_REGLE) });
+const regle = objet({ id, systeme_id: id, texte: texte, sorte: parmi(SORTES_REGLE), version: texte });
 export type Regle = Type<typeof regle>;
-const interaction = objet({ id, de: id, vers: id, nature: parmi(NATURES_INTERACTION), note: texte });
+const interaction = objet({ id, de: id, vers: id, nature: parmi(NATURES_INTERACTION), note: texte, version: texte });
 export type Interaction = Type<typeof interaction>;
 const proposition = objet({ id, systeme_id: id_ou_nul, sorte: texte, nom: texte, texte: texte, etat: texte });
 export type Proposition = Type<typeof proposition>;
@@ -160,7 +163,7 @@ const fiche = objet({
 export type FichePouvoir = Type<typeof fiche>;
 
 export const etat_pouvoir = objet({
-  vision: objet({ relation: parmi(RELATIONS), role: texte, theme: texte, ton: texte, fini: booleen }),
+  vision: objet({ relation: parmi(RELATIONS), role: texte, theme: texte, ton: texte, fini: booleen, version: texte }),
   systemes: liste(systeme),
   branches: liste(branche),
   techniques: liste(technique),
@@ -194,8 +197,9 @@ export type NouvelElement =
   | ({ genre: 'regle' } & Omit<Regle, 'systeme_id'>);
 export type GenreElement = NouvelElement['genre'];
 
+// A new element (id "0") has no version yet; a change names the one it was read at.
 function corps_element(s: Id, e: NouvelElement): unknown {
-  const commun = { id: n(e.id), systeme_id: n(s) };
+  const commun = { id: n(e.id), systeme_id: n(s), version: e.id === '0' ? null : e.version };
   switch (e.genre) {
     case 'branche':
       return { genre: e.genre, ...commun, nom: e.nom, description: e.description };
@@ -243,8 +247,9 @@ export const ecrire_element = (m: Id, s: Id, e: NouvelElement) =>
   client.envoyer(`${racine(m)}/elements`, corps_element(s, e), etat_pouvoir);
 export const retirer_element = (m: Id, genre: GenreElement, e: Id) =>
   client.envoyer(`${racine(m)}/elements/retirer`, { genre, id: n(e) }, etat_pouvoir);
-export const poser_interaction = (m: Id, de: Id, vers: Id, nature: NatureInteraction, note: string) =>
-  client.envoyer(`${racine(m)}/interactions`, { de: n(de), vers: n(vers), nature, note }, etat_pouvoir);
+// `version`: the pair's row as it was read, when it had one.
+export const poser_interaction = (m: Id, de: Id, vers: Id, nature: NatureInteraction, note: string, version: string | null) =>
+  client.envoyer(`${racine(m)}/interactions`, { de: n(de), vers: n(vers), nature, note, version }, etat_pouvoir);
 export const decider_proposition = (m: Id, p: Id, accepter: boolean) =>
   client.envoyer(`${racine(m)}/propositions/${p}`, { accepter }, etat_pouvoir);
 export const demander_agent = (m: Id, message: string, systeme_id: Id | null, etape: string) =>

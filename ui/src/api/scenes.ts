@@ -22,6 +22,9 @@ const champs = {
   charge: entier,
   objectif_mots: entier,
   mots: entier,
+  // The plan as read (everything but the text): a change over a plan changed elsewhere since is
+  // refused ("change_ailleurs").
+  version_plan: texte,
 };
 // `version` names the stored text; a save over another version is refused ("texte_change").
 export const scene = objet({ ...champs, texte, version: texte });

@@ -68,6 +68,14 @@ export const carte_monde = objet({
   tampons: liste(tampon),
 });
 export type CarteMonde = Type<typeof carte_monde>;
+// The map as the server gives it, with its version: the editor saves over the version it read, and
+// a save over a map changed elsewhere since is refused ("change_ailleurs").
+export type CarteLue = CarteMonde & { version: string };
+const carte_lue: Verif<CarteLue> = (v) => {
+  const c = carte_monde(v);
+  const version = c === ECHEC ? ECHEC : texte((v as Record<string, unknown>).version);
+  return c === ECHEC || version === ECHEC ? ECHEC : { ...c, version };
+};
 
 // An object of texts by key (a sheet's answers, the world path's answers).
 const textes_par_cle: Verif<Record<string, string>> = (v) => {
@@ -84,6 +92,7 @@ const fiche_lore = objet({
   champs: textes_par_cle,
   secret: texte,
   couleur: entier,
+  version: texte,
 });
 export type FicheLore = Type<typeof fiche_lore>;
 
@@ -126,7 +135,7 @@ export const univers = objet({
   liens: liste(lien),
   eres: liste(ere),
   evenements: liste(evenement),
-  carte: carte_monde,
+  carte: carte_lue,
   images: liste(image_lore),
   monde: textes_par_cle,
   incoherences: liste(incoherence),
@@ -153,12 +162,14 @@ export const lire_univers = (m: Id) => client.lire(u(m), univers);
 
 export const creer_fiche_lore = (m: Id, genre: string, nom: string) => client.envoyer(u(m, '/fiches'), { genre, nom }, fiche_lore);
 
+// `version`: the sheet as the screen read it.
 export interface ChangementFiche {
   nom: string;
   resume: string;
   champs: Record<string, string>;
   secret: string;
   couleur: number;
+  version: string;
 }
 export const changer_fiche_lore = (m: Id, f: Id, c: ChangementFiche) => client.envoyer(u(m, `/fiches/${f}`), c, fiche_lore);
 export const retirer_fiche_lore = (m: Id, f: Id) => client.envoyer(u(m, `/fiches/${f}/retirer`), undefined, univers);
@@ -207,7 +218,9 @@ export function corps_carte(c: CarteMonde): unknown {
     propositions: c.propositions.map((p) => (p.sorte === 'repere' ? { ...p, repere: f(p.repere) } : p)),
   };
 }
-export const enregistrer_carte = (m: Id, c: CarteMonde) => client.envoyer(u(m, '/carte'), corps_carte(c), carte_monde);
+// The map is read in one pass by a reader of its own: the version goes in the address.
+export const enregistrer_carte = (m: Id, c: CarteMonde, version: string) =>
+  client.envoyer(u(m, '/carte') + requete({ version }), corps_carte(c), carte_lue);
 export const decider_proposition = (m: Id, rang: number, decision: 'oui' | 'non') =>
   client.envoyer(u(m, `/carte/propositions/${rang}/${decision}`), undefined, univers);
 

@@ -5,7 +5,7 @@ import { utiliser_zarn } from '../contexte';
 import { Refus } from '../coquille/refus';
 
 // A labelled text box: sent when it loses the focus with a text other than the stored one. A
-// refusal keeps what was typed and shows the reason under the box. A stored text that changes
+// refusal keeps what was typed and shows the reason under the box, until a save goes through. A stored text that changes
 // elsewhere replaces the box's text, unless the author is typing in it. `brouillon` names the box
 // on its page, so that its draft comes back with it (the record's id where the page shows several).
 export function ChampGarde(props: {
@@ -22,11 +22,13 @@ export function ChampGarde(props: {
   const [refus, poser_refus] = createSignal<string | null>(null);
   const [garde, poser_garde] = createSignal(false);
   let champ!: HTMLTextAreaElement | HTMLInputElement;
+  // After a refusal the box keeps what the author typed (a save refused because the record changed
+  // elsewhere reads it again: the stored text that comes then does not replace the author's).
   createEffect(
     on(
       () => props.valeur,
       (v) => {
-        if (document.activeElement !== champ) champ.value = v;
+        if (document.activeElement !== champ && refus() === null) champ.value = v;
       },
     ),
   );

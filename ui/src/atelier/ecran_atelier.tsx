@@ -103,7 +103,8 @@ function Reglage(props: { m: Id; atelier: Atelier; prendre: (r: Reponse<Atelier>
   const format = () => props.atelier.reglage.format;
   const genre = () => props.atelier.reglage.genre;
   const t = avec_format(z.t, format);
-  const regler = async (f: Format, g: string) => poser_refus(props.prendre(await regler_atelier(props.m, f, g)));
+  const regler = async (f: Format, g: string) =>
+    poser_refus(props.prendre(await regler_atelier(props.m, f, g, props.atelier.reglage.version)));
   const reponse = (g: string, q: number) => props.atelier.reponses_genre.find(([x, y]) => x === g && y === q)?.[2] ?? '';
   const questions = () => ((GENRES as readonly string[]).includes(genre()) ? [0, 1, 2] : []);
   return (

@@ -11,7 +11,7 @@ import { ROLES_LIEU } from './progres';
 
 type T = (cle: string, valeurs?: Record<string, string | number>) => string;
 
-const nouveau = (nom: string, role: string): Lieu => ({
+const nouveau = (nom: string, role: string): Omit<Lieu, 'version'> => ({
   id: '0',
   nom,
   role,

@@ -50,6 +50,7 @@ const scene = (p: Partial<SommaireScene> = {}): SommaireScene => ({
   trame: 'etapes.desir',
   charge: 0,
   objectif_mots: 500,
+  version_plan: 'v1',
   mots: 0,
   ...p,
 });
@@ -57,7 +58,7 @@ const scene = (p: Partial<SommaireScene> = {}): SommaireScene => ({
 // A structure that lacks nothing; each case takes one thing away.
 function complete(): Donnees {
   const atelier: Atelier = {
-    reglage: { genre: 'polar', format: 'manga' },
+    reglage: { genre: 'polar', format: 'manga', version: 'v1' },
     genre_suggere: null,
     coeurs: [coeur('Rin', 'heros', true) as Atelier['coeurs'][number]],
     boite: { attente: 0, rangees: 3 },
@@ -73,10 +74,11 @@ function complete(): Donnees {
       changement: '',
       lore_id: null,
       lore_nom: '',
+      version: 'v1',
     })),
-    symboles: [{ id: '1', nom: 'Lame', debut: '', fin: '', apparitions: [] }],
-    revelations: [{ id: '1', texte: 'r', genre: 'revelation', chapitre_id: null, force: 2 }],
-    voix: [{ fiche_id: '3', nom: 'Rin', maniere: 'sèche', mots: '', tics: '', jamais: '' }],
+    symboles: [{ id: '1', nom: 'Lame', debut: '', fin: '', apparitions: [], version: 'v1' }],
+    revelations: [{ id: '1', texte: 'r', genre: 'revelation', chapitre_id: null, force: 2, version: 'v1' }],
+    voix: [{ fiche_id: '3', nom: 'Rin', maniere: 'sèche', mots: '', tics: '', jamais: '', version: 'v1' }],
     echanges: [],
     fiches_lore: [],
   };

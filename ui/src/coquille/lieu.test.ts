@@ -7,7 +7,7 @@ import { lieu_mission, lieu_monde } from '../campagne/lieu';
 import { choisir_langue, oublier_langue } from '../langue';
 import type { FicheAvecIdees, Recap } from '../api/idees';
 import type { EtatPouvoir, Systeme } from '../api/pouvoir';
-import type { CarteMonde, EtatStylesIa, FicheLore, ImageLore, Univers } from '../api/univers';
+import type { CarteLue, CarteMonde, EtatStylesIa, FicheLore, ImageLore, Univers } from '../api/univers';
 import { lieu_fiche, lieu_recap, lieu_reserve, lieu_seance } from '../idees/lieu';
 import { lieu_nouvelle } from '../nouvelle/lieu';
 import { QUESTIONS } from '../pouvoir/guide';
@@ -27,7 +27,7 @@ const pouvoir = (systemes: string[], alertes: number, propositions: number) =>
 // Only what the sentences read; the rest of each record is left out.
 const noms = (n: number, prefixe: string) => Array.from({ length: n }, (_, i) => `${prefixe}${i + 1}`);
 const carte = (c: Partial<CarteMonde> = {}) =>
-  ({ zones: [], reperes: [], chemins: [], propositions: [], image: null, style: null, ...c }) as unknown as CarteMonde;
+  ({ zones: [], reperes: [], chemins: [], propositions: [], image: null, style: null, version: 'v1', ...c }) as unknown as CarteLue;
 const univers = (u: Partial<Univers> = {}) =>
   ({ fiches: [], eres: [], evenements: [], images: [], monde: {}, incoherences: [], carte: carte(), ...u }) as unknown as Univers;
 const image = (id: string, i: Partial<ImageLore>) => ({ id, nom: '', origine: 'import', style: '', parent_id: null, ...i }) as ImageLore;
@@ -219,13 +219,13 @@ describe('screen sentences in an English interface', () => {
     ],
     [
       'the vision with nothing written',
-      () => lieu_vision({ relation: 'meme', role: '', ton: '', theme: '', fini: false }, 1),
+      () => lieu_vision({ relation: 'meme', role: '', ton: '', theme: '', fini: false, version: 'v1' }, 1),
       "Parcours guidé du mode Système de pouvoir, vision d'ensemble : question 2 sur 4 (« Quel rôle joue le pouvoir dans ton histoire ? »), " +
         "ce que l'auteur écrit : rien pour l'instant",
     ],
     [
       'the vision on its choice',
-      () => lieu_vision({ relation: 'plusieurs', role: '', ton: '', theme: '', fini: false }, 0),
+      () => lieu_vision({ relation: 'plusieurs', role: '', ton: '', theme: '', fini: false, version: 'v1' }, 0),
       "Parcours guidé du mode Système de pouvoir, vision d'ensemble : question 1 sur 4 (« Ton histoire a-t-elle un seul système de pouvoir, " +
         "ou plusieurs ? »), ce que l'auteur écrit : Plusieurs systèmes",
     ],

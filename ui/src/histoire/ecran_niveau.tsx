@@ -19,6 +19,9 @@ import {
 import { utiliser_zarn } from '../contexte';
 import { glissement } from '../coquille/glisser';
 import { Refus } from '../coquille/refus';
+import { CHANGE_AILLEURS } from '../page_serveur';
+import { relire_au_premier_plan } from '../premier_plan';
+import { formulaire as formulaire_sur } from '../saisie';
 import { oublier_brouillons, oublier_champ } from '../ponts';
 import { ecrire_route, type Id, type Route, type RouteDe } from '../routes';
 import { cle_etat, cle_titre_etape } from './carte';
@@ -56,6 +59,19 @@ export function PageNiveau(props: { m: Id; place: Place; dans_chemin?: boolean }
     mutate(r);
     return true;
   };
+  // The page read again (a save refused because it changed elsewhere, the tab back at the front).
+  const relire = async () => {
+    const r = await lire_niveau(props.m, props.place);
+    if (r.ok) mutate(r);
+  };
+  relire_au_premier_plan(
+    () => lire_niveau(props.m, props.place),
+    () => {
+      const r = lu();
+      return r?.ok ? r.valeur : undefined;
+    },
+    (v) => mutate({ ok: true, valeur: v }),
+  );
   const glisse = glissement<string>(TYPE_IDEE);
   // The outline for the placement widgets, read the first time one opens.
   const monde = monde_a_la_demande(() => props.m);
@@ -84,7 +100,7 @@ export function PageNiveau(props: { m: Id; place: Place; dans_chemin?: boolean }
                 )}
               </Show>
               <Refus message={erreur()} />
-              <Resume m={props.m} page={p()} prendre={prendre} />
+              <Resume m={props.m} page={p()} prendre={prendre} relire={relire} />
               <Show when={genre() === 'chapitre'}>
                 <Marque m={props.m} page={p()} prendre={prendre} />
                 <Pion m={props.m} page={p()} fait={() => void refetch()} erreur={(e) => poser_erreur(e)} />
@@ -205,18 +221,33 @@ export function PageNiveau(props: { m: Id; place: Place; dans_chemin?: boolean }
 const libelle_repere = (r: Repere, t: (cle: string, v?: Record<string, string | number>) => string) =>
   r.numero !== null ? t('monde.chapitre_n', { n: r.numero, titre: r.titre }) : r.titre;
 
-function Resume(props: { m: Id; page: Page; prendre: (r: Reponse<Page>) => boolean }) {
+function Resume(props: { m: Id; page: Page; prendre: (r: Reponse<Page>) => boolean; relire: () => Promise<void> }) {
   const z = utiliser_zarn();
-  const [ouvert, ouvrir] = createSignal(false);
+  const [ouvert, poser_ouvert] = createSignal(false);
   const [envoi, poser_envoi] = createSignal(false);
   let formulaire!: HTMLFormElement;
+  // The title and summary as the page holds them now under what the author typed: a save over
+  // ones changed elsewhere since is refused and the text typed stays over them, read again.
+  const saisie = formulaire_sur(() => ({ titre: props.page.titre, resume: props.page.resume, version: props.page.version }));
+  const ouvrir = (o: boolean) => {
+    if (o) saisie.remettre({ titre: props.page.titre, resume: props.page.resume, version: props.page.version });
+    poser_ouvert(o);
+  };
   const enregistrer = async (e: Event) => {
     e.preventDefault();
     if (envoi()) return;
-    const donnees = new FormData(formulaire);
+    const v = saisie.a_envoyer();
+    if (v === null) {
+      props.prendre({ ok: false, erreur: { code: CHANGE_AILLEURS, message: z.t(`erreur.${CHANGE_AILLEURS}`) } });
+      return;
+    }
     poser_envoi(true);
-    const r = await changer_niveau(props.m, props.page.place, String(donnees.get('titre')), String(donnees.get('resume')));
+    const r = await changer_niveau(props.m, props.page.place, v.titre, v.resume, v.version);
     poser_envoi(false);
+    if (!r.ok && r.erreur.code === CHANGE_AILLEURS) {
+      await props.relire();
+      saisie.reprendre();
+    }
     if (!props.prendre(r)) return;
     oublier_brouillons(formulaire);
     oublier_champ('niveau-titre');
@@ -241,11 +272,23 @@ function Resume(props: { m: Id; page: Page; prendre: (r: Reponse<Page>) => boole
       <form class="boite hi-edition" ref={formulaire} onSubmit={enregistrer}>
         <label class="champ">
           <span>{z.t('niveau.champ_titre')}</span>
-          <input id="niveau-titre" name="titre" value={props.page.titre} maxlength="160" />
+          <input
+            id="niveau-titre"
+            name="titre"
+            value={saisie.valeur().titre}
+            maxlength="160"
+            onInput={(e) => saisie.changer('titre', e.currentTarget.value)}
+          />
         </label>
         <label class="champ">
           <span>{z.t('niveau.champ_resume')}</span>
-          <textarea id="niveau-resume" name="resume" rows="4" value={props.page.resume} />
+          <textarea
+            id="niveau-resume"
+            name="resume"
+            rows="4"
+            value={saisie.valeur().resume}
+            onInput={(e) => saisie.changer('resume', e.currentTarget.value)}
+          />
         </label>
         <div class="actions">
           <button type="submit" disabled={envoi()}>

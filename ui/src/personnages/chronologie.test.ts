@@ -28,6 +28,7 @@ const lien = (r: Partial<Relation>): Relation => ({
   ton: 'rival',
   debut: null,
   etats: [],
+  version: 'v1',
   ...r,
 });
 const etat = (chapitre: number, e: Partial<Relation['etats'][number]> = {}) => ({

@@ -1,4 +1,6 @@
 import { createResource, Match, Show, Switch } from 'solid-js';
+import { CHANGE_AILLEURS } from '../page_serveur';
+import { relire_au_premier_plan } from '../premier_plan';
 import type { ErreurApi } from '../api/client';
 import { lire_cartographie, type Cartographie } from '../api/personnages';
 import { annoncer } from '../annonce';
@@ -19,6 +21,11 @@ export default function EcranPersonnages(props: { route: RouteDe<'Personnages'> 
   const z = utiliser_zarn();
   const m = () => props.route.m;
   const [carto, { mutate, refetch }] = createResource(m, lire_cartographie);
+  relire_au_premier_plan(
+    () => lire_cartographie(m()),
+    () => lue(),
+    (v) => mutate({ ok: true, valeur: v }),
+  );
   const [onglet, poser_onglet] = etat_projet(m()).onglet;
 
   const lue = (): Cartographie | undefined => {
@@ -29,6 +36,11 @@ export default function EcranPersonnages(props: { route: RouteDe<'Personnages'> 
   const ecrire: Ecrire = async (appel, succes) => {
     const r = await appel();
     if (!r.ok) {
+      // What the write replaced changed elsewhere: the map as stored now, under the form's input.
+      if (r.erreur.code === CHANGE_AILLEURS) {
+        const relu = await lire_cartographie(m());
+        if (relu.ok) mutate(relu);
+      }
       z.jouer_son(6);
       return r.erreur;
     }

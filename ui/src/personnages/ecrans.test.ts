@@ -6,7 +6,7 @@ import { oublier_langue } from '../langue';
 
 const fiche = (id: number, nom: string) => ({ id, manga_id: 1, genre: 'personnage', nom, statut: 'brouillon' });
 const carte = (id: number, nom: string) => ({ fiche: fiche(id, nom), idees: 1, accroche: null, etapes: [] });
-const RELATION = { id: 7, de: 3, vers: 4, nature: 'rivaux', detail: '', ton: 'rival', debut: null, etats: [] };
+const RELATION = { id: 7, de: 3, vers: 4, nature: 'rivaux', detail: '', ton: 'rival', debut: null, etats: [], version: 'v1' };
 const CARTOGRAPHIE = {
   personnages: [carte(3, 'Aiko'), carte(4, 'Bren')],
   relations: [RELATION],

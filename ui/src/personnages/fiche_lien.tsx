@@ -1,4 +1,5 @@
 import { createSignal, For, Match, Show, Switch } from 'solid-js';
+import type { ErreurApi } from '../api/client';
 import {
   lire_lien_agent,
   modifier_relation,
@@ -18,6 +19,8 @@ import type { Ecrire } from './ecrire';
 import { etat_envoi } from './envoi';
 import { refus_changement, refus_relier } from './formulaires';
 import { LectureAgent } from './lecture_agent';
+import { CHANGE_AILLEURS } from '../page_serveur';
+import { formulaire } from '../saisie';
 
 type Mode = 'lecture' | 'modifier' | 'changement' | 'retirer';
 
@@ -54,8 +57,10 @@ export function FicheLien(props: {
     succes: string,
     apres: () => void = () => changer_mode('lecture'),
     refus: string | null = null,
-  ) => {
-    if (await envoi.envoyer(refus, () => props.ecrire(appel, succes))) apres();
+  ): Promise<ErreurApi | null> => {
+    let erreur: ErreurApi | null = null;
+    if (await envoi.envoyer(refus, async () => (erreur = await props.ecrire(appel, succes)))) apres();
+    return erreur;
   };
   // What the two forms of the sheet share.
   const formulaire = {
@@ -71,6 +76,7 @@ export function FicheLien(props: {
     get erreur() {
       return envoi.erreur();
     },
+    refuser: envoi.refuser,
     annuler: () => changer_mode('lecture'),
   };
 
@@ -134,7 +140,7 @@ export function FicheLien(props: {
             <Modifier
               {...formulaire}
               envoyer={(n, refus) =>
-                void envoyer(() => modifier_relation(props.m, r().id, n), z.t('perso.lien.enregistre'), undefined, refus)
+                envoyer(() => modifier_relation(props.m, r().id, n, n.version), z.t('perso.lien.enregistre'), undefined, refus)
               }
             />
           </Match>
@@ -152,7 +158,9 @@ export function FicheLien(props: {
             >
               <Changement
                 {...formulaire}
-                envoyer={(e, refus) => void envoyer(() => poser_etat(props.m, r().id, e), z.t('perso.changement.ajoute'), undefined, refus)}
+                envoyer={(e, refus) =>
+                  envoyer(() => poser_etat(props.m, r().id, e, r().version), z.t('perso.changement.ajoute'), undefined, refus)
+                }
               />
             </Show>
           </Match>
@@ -213,33 +221,52 @@ interface Formulaire<T> {
   occupe: boolean;
   erreur: string | null;
   // The body as the form has it, and the page's refusal of it (null when it may go).
-  envoyer: (corps: T, refus: string | null) => void;
+  envoyer: (corps: T, refus: string | null) => Promise<ErreurApi | null>;
+  // Says the text of that key as the form's refusal.
+  refuser: (cle: string) => void;
   annuler: () => void;
 }
 
-function Modifier(props: Formulaire<{ de: Id; vers: Id; nature: string; detail: string; ton: Ton; debut: Id | null }>) {
+function Modifier(props: Formulaire<{ de: Id; vers: Id; nature: string; detail: string; ton: Ton; debut: Id | null; version: string }>) {
   const z = utiliser_zarn();
-  const [nature, poser_nature] = createSignal(props.relation.nature);
-  const [ton, poser_ton] = createSignal<Ton>(props.relation.ton);
-  const [detail, poser_detail] = createSignal(props.relation.detail);
-  const [debut, poser_debut] = createSignal<Id | null>(props.relation.debut);
+  // The link as the page holds it now under what the author changed in the form.
+  const f = formulaire(() => ({
+    nature: props.relation.nature,
+    detail: props.relation.detail,
+    ton: props.relation.ton,
+    debut: props.relation.debut,
+    version: props.relation.version,
+  }));
+  const nature = () => f.valeur().nature;
+  const ton = () => f.valeur().ton;
+  const detail = () => f.valeur().detail;
+  const debut = () => f.valeur().debut;
+  const poser_nature = (v: string) => f.changer('nature', v);
+  const poser_ton = (v: Ton) => f.changer('ton', v);
+  const poser_detail = (v: string) => f.changer('detail', v);
+  const poser_debut = (v: Id | null) => f.changer('debut', v);
   return (
     <form
       class="boite"
-      onSubmit={(e) => {
+      onSubmit={async (e) => {
         e.preventDefault();
-        const refus = refus_relier({ de: props.relation.de, vers: props.relation.vers, nature: nature() });
-        props.envoyer(
+        const v = f.a_envoyer();
+        if (v === null) return props.refuser(`erreur.${CHANGE_AILLEURS}`);
+        const refus = refus_relier({ de: props.relation.de, vers: props.relation.vers, nature: v.nature });
+        const erreur = await props.envoyer(
           {
             de: props.relation.de,
             vers: props.relation.vers,
-            nature: nature().trim(),
-            detail: detail().trim(),
-            ton: ton(),
-            debut: debut(),
+            nature: v.nature.trim(),
+            detail: v.detail.trim(),
+            ton: v.ton,
+            debut: v.debut,
+            version: v.version,
           },
           refus,
         );
+        if (erreur?.code === CHANGE_AILLEURS) f.reprendre();
+        else if (erreur === null) f.enregistre();
       }}
     >
       <ChampTexte id="lien-nature" libelle={z.t('perso.relier.nature')} valeur={nature()} changer={poser_nature} />

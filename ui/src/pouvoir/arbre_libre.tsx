@@ -273,7 +273,15 @@ function FormRubrique(props: { a: Arbre; id: string; nom: string; regle: string;
     e.preventDefault();
     if (
       await f.envoyer(async () =>
-        messages(await props.a.operer({ op: 'changer_rubrique', id: Number(props.id), nom: nom(), regle: regle() })),
+        // Only what the author changed: another tab's change of the other field stays.
+        messages(
+          await props.a.operer({
+            op: 'changer_rubrique',
+            id: Number(props.id),
+            ...(nom() !== props.nom ? { nom: nom() } : {}),
+            ...(regle() !== props.regle ? { regle: regle() } : {}),
+          }),
+        ),
       )
     )
       props.fermer();

@@ -3,6 +3,7 @@
 import { createSignal, createUniqueId, For, Index, Show } from 'solid-js';
 import { SORTES_CHAMP, type Champ, type EtatPouvoir, type OpLibre, type SorteChamp, type Systeme } from '../api/pouvoir';
 import { utiliser_zarn } from '../contexte';
+import { egal } from '../saisie';
 import { envoi_formulaire } from './ligne_element';
 import { Refus } from '../coquille/refus';
 
@@ -71,8 +72,16 @@ function FormChamp(props: { champ: Champ | null; systeme_id?: string; operer: (o
       .filter(Boolean);
   const envoyer = async (e: SubmitEvent) => {
     e.preventDefault();
-    const op: OpLibre = props.champ
-      ? { op: 'changer_champ', id: Number(props.champ.id), nom: nom(), sorte: sorte(), options: liste() }
+    // A change sends only what the author changed: another tab's change of the rest stays.
+    const c = props.champ;
+    const op: OpLibre = c
+      ? {
+          op: 'changer_champ',
+          id: Number(c.id),
+          ...(nom() !== c.nom ? { nom: nom() } : {}),
+          ...(sorte() !== c.sorte ? { sorte: sorte() } : {}),
+          ...(!egal(liste(), c.options) ? { options: liste() } : {}),
+        }
       : { op: 'ajouter_champ', systeme_id: Number(props.systeme_id), nom: nom(), sorte: sorte(), options: liste() };
     const ok = await f.envoyer(async () => {
       const m = await props.operer(op);

@@ -33,10 +33,12 @@ export function Diagrammes(props: {
     onglets[j]?.focus();
   };
   const favori = (v: Vue) => v !== 'matrice' && props.systeme.schema === v;
-  const choisir_favori = () => {
+  const [refus_favori, poser_refus_favori] = createSignal<string | null>(null);
+  const choisir_favori = async () => {
     const v = vue();
     if (v === 'matrice') return;
-    void props.ecrire(() => enregistrer_systeme(props.m, { ...props.systeme, schema: v }), z.t('pv.schema.favori_pose'));
+    const e = await props.ecrire(() => enregistrer_systeme(props.m, { ...props.systeme, schema: v }), z.t('pv.schema.favori_pose'));
+    poser_refus_favori(e?.message ?? null);
   };
   return (
     <section class="boite pv-schemas" id="pv-schema" aria-labelledby={`${id}-t`}>
@@ -85,10 +87,17 @@ export function Diagrammes(props: {
         </Switch>
         <Show when={vue() !== 'matrice'}>
           <div class="actions">
-            <button type="button" class="discret" aria-pressed={favori(vue())} disabled={favori(vue())} onClick={choisir_favori}>
+            <button
+              type="button"
+              class="discret"
+              aria-pressed={favori(vue())}
+              disabled={favori(vue())}
+              onClick={() => void choisir_favori()}
+            >
               {z.t('pv.schema.favori')}
             </button>
           </div>
+          <Refus message={refus_favori()} />
         </Show>
       </div>
     </section>

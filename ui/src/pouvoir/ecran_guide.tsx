@@ -1,6 +1,8 @@
 // The guided path of one system: one question at a time, with ideas to pick, saved into the
 // system's sheet as each answer is left, or as the author leaves for later; a tick is saved at
-// once, as a box has no draft. Passing a question keeps what it held.
+// once, as a box has no draft. Passing a question keeps what it held. Another tab's answers and
+// ticks saved meanwhile are kept: a save over a sheet changed elsewhere is refused and said, and
+// the author's input stays over the sheet as stored now.
 import { createSignal, createUniqueId, For, Index, onMount, Show } from 'solid-js';
 import { ACCES, enregistrer_systeme, type EtatPouvoir, type Systeme } from '../api/pouvoir';
 import { utiliser_zarn } from '../contexte';
@@ -23,14 +25,16 @@ import {
 import { lieu_guide } from './lieu';
 import { AgentPouvoir } from './propositions';
 import { Refus } from '../coquille/refus';
+import { CHANGE_AILLEURS } from '../page_serveur';
+import { formulaire } from '../saisie';
 
 export default function EcranGuide(props: { route: RouteDe<'SystemeGuide'> }) {
   const z = utiliser_zarn();
   const m = () => props.route.m;
-  const { lu, ecrire, recharger } = etat_pouvoir(m);
+  const { lu, etat, ecrire, recharger } = etat_pouvoir(m);
   return (
     <section class="pouvoir">
-      <CadrePouvoir lu={lu} recharger={recharger}>
+      <CadrePouvoir lu={lu} etat={etat} recharger={recharger}>
         {(e) => (
           <Show when={e().systemes.find((s) => s.id === props.route.id)} fallback={<Introuvable />}>
             {(s) => (
@@ -52,47 +56,52 @@ function Guide(props: { m: string; etat: EtatPouvoir; systeme: Systeme; ecrire: 
   const z = utiliser_zarn();
   const id = createUniqueId();
   const [i, poser_i] = createSignal(premiere_ouverte(props.systeme));
-  // The answer being written, apart from the saved sheet until it is left; ticks a save did not
+  // The answers being written over the sheet as this tab read it, saved as each question is left;
+  // each save sends the sheet as this tab holds it now under what the author changed, so that an
+  // answer or a tick saved meanwhile by another tab is never sent back empty. Ticks a save did not
   // finish come back from this device.
   const coches = lire_coches(props.m, props.systeme.id);
-  const [brouillon, poser_brouillon] = createSignal<Systeme>({ ...props.systeme, acces: coches ?? props.systeme.acces });
+  const f = formulaire<Systeme>(() => props.systeme);
+  if (coches) f.changer('acces', coches);
+  const brouillon = f.valeur;
   const [erreur, poser_erreur] = createSignal<string | null>(null);
   const question = () => QUESTIONS[i()];
   decrire_ecran(() => lieu_guide(brouillon(), i()));
   const derniere = () => i() === QUESTIONS.length - 1;
   const texte = () => brouillon()[question().cle as ChampTexte] as string;
   const idees = () => (traduire_si(`pv.guide.idees.${question().cle}`, z.langue()) ?? '').split('|').filter(Boolean);
+  // The ticks kept on this device until the server holds them.
+  const garder = () =>
+    garder_coches(props.m, props.systeme.id, memes_coches(brouillon().acces, props.systeme.acces) ? null : brouillon().acces);
 
-  // One save at a time, each built from the sheet as the one before left it: a tick's save never
-  // sends back texts older than those an answer left has just saved.
+  // One save at a time, each built from the sheet as the one before left it.
   let file: Promise<unknown> = Promise.resolve();
   const en_file = <T,>(f: () => Promise<T>): Promise<T> => {
     const r = file.then(f);
     file = r.catch(() => undefined);
     return r;
   };
-  const envoyer = async (s: Systeme) => {
-    const acces = s.acces;
-    const e = await props.ecrire(() => enregistrer_systeme(props.m, s));
+  // Saves what the author changed; refused when the sheet changed elsewhere meanwhile: the screen
+  // then shows the sheet as stored now under the author's answers and ticks, and says so.
+  const envoyer = async (fini: boolean) => {
+    const s = f.a_envoyer();
+    if (s === null) {
+      garder();
+      poser_erreur(z.t(`erreur.${CHANGE_AILLEURS}`));
+      return false;
+    }
+    const e = await props.ecrire(() => enregistrer_systeme(props.m, { ...s, guide_fini: s.guide_fini || fini }));
+    if (e?.code === CHANGE_AILLEURS) f.reprendre();
+    else if (e === null) f.enregistre();
+    garder();
     poser_erreur(e?.message ?? null);
-    // The ticks are the server's now, unless the author changed them meanwhile.
-    if (e === null && memes_coches(brouillon().acces, acces)) garder_coches(props.m, props.systeme.id, null);
     return e === null;
   };
-  const enregistrer = (fini: boolean) =>
-    en_file(() => {
-      const s = { ...props.systeme, acces: brouillon().acces, guide_fini: props.systeme.guide_fini || fini };
-      for (const q of QUESTIONS) if (q.cle !== 'acces') s[q.cle] = brouillon()[q.cle];
-      return envoyer(s);
-    });
+  const enregistrer = (fini: boolean) => en_file(() => envoyer(fini));
   const enregistrer_coches = () =>
-    en_file(() =>
-      memes_coches(brouillon().acces, props.systeme.acces)
-        ? Promise.resolve(true)
-        : envoyer({ ...props.systeme, acces: brouillon().acces }),
-    );
+    en_file(() => (memes_coches(brouillon().acces, props.systeme.acces) ? Promise.resolve(true) : envoyer(false)));
   const cocher = (a: (typeof ACCES)[number]) => {
-    poser_brouillon((s) => ({ ...s, acces: basculer_acces(s.acces, a) }));
+    f.changer('acces', basculer_acces(brouillon().acces, a));
     garder_coches(props.m, props.systeme.id, brouillon().acces);
     void enregistrer_coches();
   };
@@ -159,7 +168,7 @@ function Guide(props: { m: string; etat: EtatPouvoir; systeme: Systeme; ecrire: 
             rows="4"
             value={texte()}
             placeholder={z.t('pv.guide.quelques_mots')}
-            onInput={(e) => poser_brouillon((s) => ({ ...s, [question().cle]: e.currentTarget.value }))}
+            onInput={(e) => f.changer(question().cle as ChampTexte, e.currentTarget.value)}
           />
         </div>
         <Show when={idees().length > 0}>
@@ -170,7 +179,7 @@ function Guide(props: { m: string; etat: EtatPouvoir; systeme: Systeme; ecrire: 
                 <button
                   type="button"
                   class="discret pv-idee"
-                  onClick={() => poser_brouillon((s) => ({ ...s, [question().cle]: ajouter_idee(texte(), idee) }))}
+                  onClick={() => f.changer(question().cle as ChampTexte, ajouter_idee(texte(), idee))}
                 >
                   {idee}
                 </button>

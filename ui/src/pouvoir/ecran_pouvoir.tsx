@@ -28,7 +28,7 @@ export default function EcranPouvoir(props: { route: RouteDe<'Pouvoir'> }) {
     <section class="pouvoir">
       <h1>{z.t('pv.titre')}</h1>
       <p class="sous-titre">{z.t('pv.accroche')}</p>
-      <CadrePouvoir lu={lu} recharger={recharger}>
+      <CadrePouvoir lu={lu} etat={etat} recharger={recharger}>
         {(e) => (
           <>
             <Vision m={m()} etat={e()} />

@@ -14,7 +14,7 @@ import { Branches, Regles, Techniques } from './elements';
 import { CadrePouvoir, etat_pouvoir, type EcrirePouvoir } from './etat';
 import { progression, QUESTIONS } from './guide';
 import { lieu_systeme } from './lieu';
-import { envoi_formulaire } from './ligne_element';
+import { envoi_formulaire, envoi_saisie } from './ligne_element';
 import { AgentPouvoir, Propositions } from './propositions';
 import { Utilisateurs } from './utilisateurs';
 import { VueEmbleme } from './vue_embleme';
@@ -23,10 +23,10 @@ import { Refus } from '../coquille/refus';
 export default function EcranSysteme(props: { route: RouteDe<'Systeme'> }) {
   const z = utiliser_zarn();
   const m = () => props.route.m;
-  const { lu, ecrire, recharger } = etat_pouvoir(m);
+  const { lu, etat, ecrire, recharger } = etat_pouvoir(m);
   return (
     <section class="pouvoir">
-      <CadrePouvoir lu={lu} recharger={recharger}>
+      <CadrePouvoir lu={lu} etat={etat} recharger={recharger}>
         {(e) => (
           <Show when={e().systemes.find((s) => s.id === props.route.id)} fallback={<Introuvable />}>
             {(s) => {
@@ -137,20 +137,18 @@ function Alertes(props: { etat: EtatPouvoir; systeme: Systeme }) {
 function Fiche(props: { m: string; etat: EtatPouvoir; systeme: Systeme; ecrire: EcrirePouvoir }) {
   const z = utiliser_zarn();
   const id = createUniqueId();
-  const [s, poser] = createSignal<Systeme>({ ...props.systeme });
-  const f = envoi_formulaire();
+  // Name, nature and hardness over the system as this tab holds it.
+  const f = envoi_saisie<Systeme>(() => props.systeme);
+  const [s, poser] = [f.valeur, f.poser];
+  const retrait = envoi_formulaire();
   const envoyer = async (e: SubmitEvent) => {
     e.preventDefault();
-    await f.envoyer(() =>
-      props.ecrire(
-        () => enregistrer_systeme(props.m, { ...props.systeme, nom: s().nom, nature: s().nature, durete: s().durete }),
-        z.t('pv.enregistre'),
-      ),
-    );
+    await f.envoyer((v) => props.ecrire(() => enregistrer_systeme(props.m, v), z.t('pv.enregistre')));
   };
   const retirer = async () => {
     if (!window.confirm(z.t('pv.systeme.retirer_confirmer', { nom: props.systeme.nom }))) return;
-    if (await f.envoyer(() => props.ecrire(() => retirer_systeme(props.m, props.systeme.id)))) z.aller({ nom: 'Pouvoir', m: props.m });
+    if (await retrait.envoyer(() => props.ecrire(() => retirer_systeme(props.m, props.systeme.id))))
+      z.aller({ nom: 'Pouvoir', m: props.m });
   };
   return (
     <form class="boite pv-fiche-systeme" id="pv-fiche" tabindex="-1" onSubmit={(e) => void envoyer(e)} aria-labelledby={id}>
@@ -205,7 +203,7 @@ function Fiche(props: { m: string; etat: EtatPouvoir; systeme: Systeme; ecrire: 
           )}
         </For>
       </dl>
-      <Refus message={f.erreur()} />
+      <Refus message={f.erreur() ?? retrait.erreur()} />
       <div class="actions">
         <button type="submit" disabled={f.occupe()}>
           {z.t('pv.enregistrer')}

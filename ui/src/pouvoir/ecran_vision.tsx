@@ -9,15 +9,16 @@ import { CadrePouvoir, etat_pouvoir, type EcrirePouvoir } from './etat';
 import { ETAPES_VISION } from './guide';
 import { lieu_vision } from './lieu';
 import { Refus } from '../coquille/refus';
+import { envoi_saisie } from './ligne_element';
 
 export default function EcranVision(props: { route: RouteDe<'Vision'> }) {
   const z = utiliser_zarn();
   const m = () => props.route.m;
-  const { lu, ecrire, recharger } = etat_pouvoir(m);
+  const { lu, etat, ecrire, recharger } = etat_pouvoir(m);
   return (
     <section class="pouvoir">
       <h1>{z.t('ecran.pouvoir_vision')}</h1>
-      <CadrePouvoir lu={lu} recharger={recharger}>
+      <CadrePouvoir lu={lu} etat={etat} recharger={recharger}>
         {(e) => <Questions m={m()} etat={e()} ecrire={ecrire} />}
       </CadrePouvoir>
     </section>
@@ -28,15 +29,16 @@ function Questions(props: { m: string; etat: EtatPouvoir; ecrire: EcrirePouvoir 
   const z = utiliser_zarn();
   const id = createUniqueId();
   const [i, poser_i] = createSignal(0);
-  const [vision, poser_vision] = createSignal<Vision>({ ...props.etat.vision });
-  const [erreur, poser_erreur] = createSignal<string | null>(null);
+  // The answers over the vision as this tab holds it (a save over one changed elsewhere is refused
+  // and said, the answers kept).
+  const f = envoi_saisie<Vision>(() => props.etat.vision);
+  const vision = f.valeur;
+  const poser_vision = (changer: (v: Vision) => Vision) => f.poser(changer(vision()));
   const etape = () => ETAPES_VISION[i()];
   decrire_ecran(() => lieu_vision(vision(), i()));
   const aller = async (suivante: number) => {
     const fini = suivante >= ETAPES_VISION.length;
-    const e = await props.ecrire(() => enregistrer_vision(props.m, { ...vision(), fini: fini || vision().fini }));
-    if (e) return poser_erreur(e.message);
-    poser_erreur(null);
+    if (!(await f.envoyer((v) => props.ecrire(() => enregistrer_vision(props.m, { ...v, fini: fini || v.fini }))))) return;
     if (fini) z.aller({ nom: 'Pouvoir', m: props.m });
     else poser_i(suivante);
   };
@@ -89,7 +91,7 @@ function Questions(props: { m: string; etat: EtatPouvoir; ecrire: EcrirePouvoir 
           )}
         </Match>
       </Switch>
-      <Refus message={erreur()} />
+      <Refus message={f.erreur()} />
       <div class="actions">
         <Show when={i() > 0}>
           <button type="button" class="discret" onClick={() => poser_i(i() - 1)}>

@@ -13,7 +13,7 @@ import {
 } from '../api/pouvoir';
 import { utiliser_zarn } from '../contexte';
 import type { EcrirePouvoir } from './etat';
-import { envoi_formulaire, LigneElement } from './ligne_element';
+import { envoi_saisie, LigneElement } from './ligne_element';
 import { Refus } from '../coquille/refus';
 
 interface Contexte {
@@ -139,7 +139,7 @@ export function Branches(props: Contexte) {
       titre={z.t('pv.branches')}
       vide={z.t('pv.branches.aucune')}
       n={siennes().length}
-      nouveau={<FormBranche {...props} branche={{ id: '0', systeme_id: props.systeme.id, nom: '', description: '' }} />}
+      nouveau={<FormBranche {...props} branche={{ id: '0', systeme_id: props.systeme.id, nom: '', description: '', version: '' }} />}
     >
       <For each={siennes()}>
         {(b) => (
@@ -165,13 +165,14 @@ export function Branches(props: Contexte) {
 
 function FormBranche(props: Contexte & { branche: Branche; fermer?: () => void }) {
   const z = utiliser_zarn();
-  const [b, poser] = createSignal({ ...props.branche });
-  const f = envoi_formulaire();
+  const vide = { ...props.branche };
+  const f = envoi_saisie(() => props.branche);
+  const [b, poser] = [f.valeur, f.poser];
   const nouveau = props.branche.id === '0';
   const envoyer = async (e: SubmitEvent) => {
     e.preventDefault();
-    const ok = await f.envoyer(() => props.ecrire(() => ecrire_element(props.m, props.systeme.id, { genre: 'branche', ...b() })));
-    if (ok && nouveau) poser({ ...props.branche });
+    const ok = await f.envoyer((v) => props.ecrire(() => ecrire_element(props.m, props.systeme.id, { genre: 'branche', ...v })));
+    if (ok && nouveau) f.remettre(vide);
     if (ok) props.fermer?.();
   };
   return (
@@ -207,6 +208,7 @@ export function Techniques(props: Contexte) {
     palier: 0,
     vue_au: null,
     decide_au: null,
+    version: '',
   };
   const branche = (id: string | null) => props.etat.branches.find((b) => b.id === id)?.nom;
   return (
@@ -245,15 +247,16 @@ export function Techniques(props: Contexte) {
 
 function FormTechnique(props: Contexte & { technique: Technique; fermer?: () => void }) {
   const z = utiliser_zarn();
-  const [t, poser] = createSignal({ ...props.technique });
-  const f = envoi_formulaire();
+  const vide = { ...props.technique };
+  const f = envoi_saisie(() => props.technique);
+  const [t, poser] = [f.valeur, f.poser];
   const nouveau = props.technique.id === '0';
   const branches = () => props.etat.branches.filter((b) => b.systeme_id === props.systeme.id);
   const chapitres = () => props.etat.chapitres.map((c) => ({ id: c.id, nom: z.t('pv.chapitre', { n: c.numero, titre: c.titre }) }));
   const envoyer = async (e: SubmitEvent) => {
     e.preventDefault();
-    const ok = await f.envoyer(() => props.ecrire(() => ecrire_element(props.m, props.systeme.id, { genre: 'technique', ...t() })));
-    if (ok && nouveau) poser({ ...props.technique });
+    const ok = await f.envoyer((v) => props.ecrire(() => ecrire_element(props.m, props.systeme.id, { genre: 'technique', ...v })));
+    if (ok && nouveau) f.remettre(vide);
     if (ok) props.fermer?.();
   };
   return (
@@ -333,7 +336,7 @@ export function Regles(props: Contexte) {
       titre={z.t('pv.regles')}
       vide={z.t('pv.regles.aucune')}
       n={siennes().length}
-      nouveau={<FormRegle {...props} regle={{ id: '0', systeme_id: props.systeme.id, texte: '', sorte: 'loi' }} />}
+      nouveau={<FormRegle {...props} regle={{ id: '0', systeme_id: props.systeme.id, texte: '', sorte: 'loi', version: '' }} />}
     >
       <For each={siennes()}>
         {(r) => (
@@ -357,13 +360,14 @@ export function Regles(props: Contexte) {
 function FormRegle(props: Contexte & { regle: Regle; fermer?: () => void }) {
   const z = utiliser_zarn();
   const id = createUniqueId();
-  const [r, poser] = createSignal({ ...props.regle });
-  const f = envoi_formulaire();
+  const vide = { ...props.regle };
+  const f = envoi_saisie(() => props.regle);
+  const [r, poser] = [f.valeur, f.poser];
   const nouveau = props.regle.id === '0';
   const envoyer = async (e: SubmitEvent) => {
     e.preventDefault();
-    const ok = await f.envoyer(() => props.ecrire(() => ecrire_element(props.m, props.systeme.id, { genre: 'regle', ...r() })));
-    if (ok && nouveau) poser({ ...props.regle });
+    const ok = await f.envoyer((v) => props.ecrire(() => ecrire_element(props.m, props.systeme.id, { genre: 'regle', ...v })));
+    if (ok && nouveau) f.remettre(vide);
     if (ok) props.fermer?.();
   };
   return (

@@ -1,12 +1,13 @@
-// What every power screen shares: the power state read once on arrival, the one way to write
-// (the reply replaces the state shown; a refusal leaves it and comes back to the caller), and the
-// frame that shows the loading, a failed read or the screen.
+// What every power screen shares: the power state read on arrival (and again when the tab comes
+// back to the front), the one way to write (the reply replaces the state shown; a refusal leaves it
+// and comes back to the caller, once the state is read again when what the write replaced had
+// changed elsewhere), and the frame that shows the loading, a failed read or the screen.
 import { Match, Switch, type JSX } from 'solid-js';
 import type { ErreurApi, Reponse } from '../api/client';
 import { lire_pouvoir, type EtatPouvoir } from '../api/pouvoir';
 import { annoncer } from '../annonce';
 import { utiliser_zarn } from '../contexte';
-import { charger_page } from '../page_serveur';
+import { CHANGE_AILLEURS, charger_page } from '../page_serveur';
 import { ErreurLecture } from '../personnages/erreur_lecture';
 import type { Id } from '../routes';
 
@@ -18,6 +19,8 @@ export function etat_pouvoir(m: () => Id) {
   const ecrire: EcrirePouvoir = async (appel, succes) => {
     const r = await appel();
     if (!r.ok) {
+      // The caller finds the state as stored now, under which it keeps the author's input.
+      if (r.erreur.code === CHANGE_AILLEURS) await page.relire();
       z.jouer_son(6);
       return r.erreur;
     }
@@ -26,19 +29,17 @@ export function etat_pouvoir(m: () => Id) {
     z.jouer_son(5);
     return null;
   };
-  return { lu: page.lu, etat: page.valeur, ecrire, recharger: page.recharger };
+  return { lu: page.lu, etat: page.valeur, ecrire, recharger: page.recharger, page };
 }
 
 export function CadrePouvoir(props: {
   lu: ReturnType<typeof etat_pouvoir>['lu'];
+  etat: () => EtatPouvoir | undefined;
   recharger: () => void;
   children: (e: () => EtatPouvoir) => JSX.Element;
 }) {
   const z = utiliser_zarn();
-  const valeur = () => {
-    const r = props.lu();
-    return r?.ok ? r.valeur : undefined;
-  };
+  const valeur = () => props.etat();
   return (
     <Switch>
       <Match when={props.lu.loading && !valeur()}>

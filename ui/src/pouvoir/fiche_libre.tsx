@@ -14,6 +14,7 @@ import {
 } from '../api/pouvoir';
 import { ImageServeur } from '../api/fichiers';
 import { utiliser_zarn } from '../contexte';
+import { copie, egal } from '../saisie';
 import { Dialogue } from '../coquille/dialogue';
 import { EditeurEmbleme } from './editeur_embleme';
 import type { EcrirePouvoir } from './etat';
@@ -32,6 +33,8 @@ export function FicheLibre(props: {
 }) {
   const z = utiliser_zarn();
   const titre = createUniqueId();
+  // The sheet as this dialog read it.
+  const lue = copie(props.fiche);
   const [nom, poser_nom] = createSignal(props.fiche.nom);
   const [porteurs, poser_porteurs] = createSignal<string[]>([...props.fiche.porteurs]);
   const [valeurs, poser_valeurs] = createSignal<Record<string, string>>({ ...props.fiche.valeurs });
@@ -46,12 +49,14 @@ export function FicheLibre(props: {
 
   const enregistrer = async (e: SubmitEvent) => {
     e.preventDefault();
+    // Only what the author changed in this dialog: what another tab changed in the rest stays.
+    const changees = Object.fromEntries(Object.entries(valeurs()).filter(([k, v]) => v !== (lue.valeurs[k] ?? '')));
     const op: OpLibre = {
       op: 'changer_fiche',
       id: Number(props.fiche.id),
-      nom: nom(),
-      porteurs: porteurs().map(Number),
-      valeurs: valeurs(),
+      ...(nom() !== lue.nom ? { nom: nom() } : {}),
+      ...(!egal([...porteurs()].sort(), [...lue.porteurs].sort()) ? { porteurs: porteurs().map(Number) } : {}),
+      valeurs: changees,
     };
     if (await f.envoyer(async () => message(await props.operer(op)))) props.fermer();
   };

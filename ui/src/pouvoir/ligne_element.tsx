@@ -4,6 +4,8 @@ import { createSignal, Show, type JSX } from 'solid-js';
 import type { ErreurApi } from '../api/client';
 import { utiliser_zarn } from '../contexte';
 import { Refus } from '../coquille/refus';
+import { CHANGE_AILLEURS } from '../page_serveur';
+import { formulaire } from '../saisie';
 
 export function LigneElement(props: {
   id: string;
@@ -49,4 +51,35 @@ export function envoi_formulaire() {
     return e === null;
   };
   return { erreur, occupe, envoyer };
+}
+
+// The same for a form over a record the page read (saisie.ts): each write sends the record as the
+// page holds it now under the author's input. When what it writes over changed elsewhere (said by
+// the server, or seen here on a field the author changed too), nothing is written: the form keeps
+// the input over the record as stored now and says so, and the next write sends it.
+export function envoi_saisie<T extends object>(actuel: () => T) {
+  const z = utiliser_zarn();
+  const f = envoi_formulaire();
+  const saisie = formulaire(actuel);
+  const [ailleurs, poser_ailleurs] = createSignal<string | null>(null);
+  const envoyer = (appel: (corps: T) => Promise<ErreurApi | null>) => {
+    const corps = saisie.a_envoyer();
+    if (corps === null) {
+      poser_ailleurs(z.t(`erreur.${CHANGE_AILLEURS}`));
+      return Promise.resolve(false);
+    }
+    poser_ailleurs(null);
+    return f.envoyer(async () => {
+      const e = await appel(corps);
+      if (e?.code === CHANGE_AILLEURS) saisie.reprendre();
+      else if (e === null) saisie.enregistre();
+      return e;
+    });
+  };
+  return {
+    ...saisie,
+    envoyer,
+    erreur: () => ailleurs() ?? f.erreur(),
+    occupe: f.occupe,
+  };
 }

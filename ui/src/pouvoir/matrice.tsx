@@ -7,12 +7,18 @@ import { Dialogue } from '../coquille/dialogue';
 import type { EcrirePouvoir } from './etat';
 import { matrice, SIGNES_INTERACTION, type CaseMatrice } from './schemas';
 import { Refus } from '../coquille/refus';
+import { envoi_saisie } from './ligne_element';
 
 export function Matrice(props: { m: string; etat: EtatPouvoir; ecrire: EcrirePouvoir }) {
   const z = utiliser_zarn();
   const [ouverte, ouvrir] = createSignal<CaseMatrice | null>(null);
   const nom = (id: string) => props.etat.systemes.find((s) => s.id === id)?.nom ?? '?';
   const cases = () => matrice(props.etat.systemes, props.etat.interactions);
+  // The pair as the state holds it now (the dialog's form writes over it).
+  const actuelle = (c: CaseMatrice) =>
+    cases()
+      .flat()
+      .find((x) => x.de === c.de && x.vers === c.vers) ?? c;
   return (
     <div class="pv-matrice" id="pv-matrice">
       <Show when={props.etat.systemes.length >= 2} fallback={<p class="detail">{z.t('pv.matrice.seul')}</p>}>
@@ -71,6 +77,7 @@ export function Matrice(props: { m: string; etat: EtatPouvoir; ecrire: EcrirePou
           <ChoixInteraction
             m={props.m}
             case={c()}
+            actuelle={() => actuelle(c())}
             de={nom(c().de)}
             vers={nom(c().vers)}
             ecrire={props.ecrire}
@@ -82,17 +89,29 @@ export function Matrice(props: { m: string; etat: EtatPouvoir; ecrire: EcrirePou
   );
 }
 
-function ChoixInteraction(props: { m: string; case: CaseMatrice; de: string; vers: string; ecrire: EcrirePouvoir; fermer: () => void }) {
+function ChoixInteraction(props: {
+  m: string;
+  case: CaseMatrice;
+  actuelle: () => CaseMatrice;
+  de: string;
+  vers: string;
+  ecrire: EcrirePouvoir;
+  fermer: () => void;
+}) {
   const z = utiliser_zarn();
   const titre = createUniqueId();
-  const [nature, poser_nature] = createSignal<NatureInteraction>(props.case.nature ?? 'aucune');
-  const [note, poser_note] = createSignal(props.case.note);
-  const [erreur, poser_erreur] = createSignal<string | null>(null);
+  const f = envoi_saisie(() => {
+    const c = props.actuelle();
+    return { nature: (c.nature ?? 'aucune') as NatureInteraction, note: c.note, version: c.version };
+  });
+  const nature = () => f.valeur().nature;
+  const note = () => f.valeur().note;
   const enregistrer = async (e: SubmitEvent) => {
     e.preventDefault();
-    const r = await props.ecrire(() => poser_interaction(props.m, props.case.de, props.case.vers, nature(), note()));
-    if (r) poser_erreur(r.message);
-    else props.fermer();
+    const ok = await f.envoyer((v) =>
+      props.ecrire(() => poser_interaction(props.m, props.case.de, props.case.vers, v.nature, v.note, v.version)),
+    );
+    if (ok) props.fermer();
   };
   return (
     <Dialogue fermer={props.fermer} titre={titre}>
@@ -103,7 +122,7 @@ function ChoixInteraction(props: { m: string; case: CaseMatrice; de: string; ver
           <For each={NATURES_INTERACTION}>
             {(n) => (
               <label>
-                <input type="radio" name={`${titre}-n`} value={n} checked={nature() === n} onChange={() => poser_nature(n)} />
+                <input type="radio" name={`${titre}-n`} value={n} checked={nature() === n} onChange={() => f.changer('nature', n)} />
                 <span aria-hidden="true">{SIGNES_INTERACTION[n]}</span> {z.t(`pv.interaction.${n}`)}
               </label>
             )}
@@ -117,10 +136,10 @@ function ChoixInteraction(props: { m: string; case: CaseMatrice; de: string; ver
             rows="2"
             maxLength={500}
             value={note()}
-            onInput={(e) => poser_note(e.currentTarget.value)}
+            onInput={(e) => f.changer('note', e.currentTarget.value)}
           />
         </div>
-        <Refus message={erreur()} />
+        <Refus message={f.erreur()} />
         <div class="actions">
           <button type="submit">{z.t('pv.enregistrer')}</button>
           <button type="button" class="discret" onClick={() => props.fermer()}>

@@ -27,6 +27,7 @@ const systeme = (x: Partial<Systeme> = {}): Systeme => ({
   paliers: [],
   lore_id: null,
   embleme: { symbole: '', couleur: '', cadre: 'rond', contour: 'plein', image: '' },
+  version: 'v1',
   ...x,
 });
 const technique = (id: string, x: Partial<Technique> = {}): Technique => ({
@@ -40,6 +41,7 @@ const technique = (id: string, x: Partial<Technique> = {}): Technique => ({
   palier: 0,
   vue_au: null,
   decide_au: null,
+  version: 'v1',
   ...x,
 });
 const utilisateur = (id: string, x: Partial<Utilisateur> = {}): Utilisateur => ({
@@ -50,9 +52,10 @@ const utilisateur = (id: string, x: Partial<Utilisateur> = {}): Utilisateur => (
   palier: 0,
   montees: [],
   techniques: [],
+  version: 'v1',
   ...x,
 });
-const branche = (id: string): Branche => ({ id, systeme_id: '1', nom: `B${id}`, description: '' });
+const branche = (id: string): Branche => ({ id, systeme_id: '1', nom: `B${id}`, description: '', version: 'v1' });
 
 describe('the wheel', () => {
   it('puts the branches around the circle from the top, clockwise, with their technique counts', () => {
@@ -87,7 +90,7 @@ describe('the wheel', () => {
 });
 
 describe('the balance', () => {
-  const interdit: Regle = { id: '1', systeme_id: '1', texte: 'Pas les morts', sorte: 'interdit' };
+  const interdit: Regle = { id: '1', systeme_id: '1', texte: 'Pas les morts', sorte: 'interdit', version: 'v1' };
   it.each([
     ['nothing at all', systeme(), [], [], 'equilibre'],
     ['an effect and no price', systeme({ effet: 'Voler', limites: 'Une heure' }), [], [], 'gratuit'],
@@ -127,7 +130,10 @@ describe('the power diagram', () => {
 
 describe('the interaction matrix', () => {
   it('gives each ordered pair its nature, "aucune" when unset and nothing on the diagonal', () => {
-    const m = matrice([systeme({ id: '1' }), systeme({ id: '2' })], [{ id: '5', de: '2', vers: '1', nature: 'contre', note: 'n' }]);
+    const m = matrice(
+      [systeme({ id: '1' }), systeme({ id: '2' })],
+      [{ id: '5', de: '2', vers: '1', nature: 'contre', note: 'n', version: 'v1' }],
+    );
     expect(m.map((l) => l.map((c) => c.nature))).toEqual([
       [null, 'aucune'],
       ['contre', null],

@@ -105,6 +105,7 @@ export interface CaseMatrice {
   vers: Id;
   nature: NatureInteraction | null; // null on the diagonal
   note: string;
+  version: string | null; // the pair's row as read; null when it has none
 }
 
 // One row per system, one cell per other system; a pair without a row is "aucune".
@@ -112,9 +113,9 @@ export function matrice(systemes: Systeme[], interactions: Interaction[]): CaseM
   const par_paire = new Map(interactions.map((i) => [`${i.de}|${i.vers}`, i]));
   return systemes.map((de) =>
     systemes.map((vers) => {
-      if (de.id === vers.id) return { de: de.id, vers: vers.id, nature: null, note: '' };
+      if (de.id === vers.id) return { de: de.id, vers: vers.id, nature: null, note: '', version: null };
       const i = par_paire.get(`${de.id}|${vers.id}`);
-      return { de: de.id, vers: vers.id, nature: i?.nature ?? 'aucune', note: i?.note ?? '' };
+      return { de: de.id, vers: vers.id, nature: i?.nature ?? 'aucune', note: i?.note ?? '', version: i?.version ?? null };
     }),
   );
 }

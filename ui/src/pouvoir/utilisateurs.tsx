@@ -1,10 +1,10 @@
 // The characters who use a system: their branch, their tier at the start, their rises over the
 // story (each with its reason) and the techniques they hold.
-import { createSignal, createUniqueId, For, Index, Show } from 'solid-js';
+import { createUniqueId, For, Index, Show } from 'solid-js';
 import { ecrire_element, retirer_element, type Montee, type Utilisateur } from '../api/pouvoir';
 import { utiliser_zarn } from '../contexte';
 import { Actions, ChoixId, ChoixPalier, Liste, type Contexte } from './elements';
-import { envoi_formulaire, LigneElement } from './ligne_element';
+import { envoi_saisie, LigneElement } from './ligne_element';
 import { puissance } from './schemas';
 import { Refus } from '../coquille/refus';
 
@@ -12,6 +12,8 @@ export function Utilisateurs(props: Contexte) {
   const z = utiliser_zarn();
   const siens = () => props.etat.utilisateurs.filter((u) => u.systeme_id === props.systeme.id);
   const lignes = () => puissance(siens(), props.etat.personnages);
+  // Rows follow the users themselves, so that a form open in one stays open when the state is read again.
+  const ligne = (u: Utilisateur) => lignes().find((l) => l.utilisateur.id === u.id) ?? puissance([u], props.etat.personnages)[0];
   return (
     <Liste
       id="pv-utilisateurs"
@@ -22,26 +24,35 @@ export function Utilisateurs(props: Contexte) {
         <Show when={props.etat.personnages.length > 0}>
           <FormUtilisateur
             {...props}
-            utilisateur={{ id: '0', systeme_id: props.systeme.id, fiche_id: '', branche_id: null, palier: 0, montees: [], techniques: [] }}
+            utilisateur={{
+              id: '0',
+              systeme_id: props.systeme.id,
+              fiche_id: '',
+              branche_id: null,
+              palier: 0,
+              montees: [],
+              techniques: [],
+              version: '',
+            }}
           />
         </Show>
       }
     >
-      <For each={lignes()}>
-        {(l) => (
+      <For each={lignes().map((l) => l.utilisateur)}>
+        {(u) => (
           <LigneElement
-            id={`pv-utilisateur-${l.utilisateur.id}`}
-            libelle={l.nom}
+            id={`pv-utilisateur-${u.id}`}
+            libelle={ligne(u).nom}
             resume={
               <>
-                {z.t('pv.puissance.ligne', { nom: l.nom, debut: l.debut, haut: l.haut })}
-                <Show when={l.sans_raison}>
+                {z.t('pv.puissance.ligne', { nom: ligne(u).nom, debut: ligne(u).debut, haut: ligne(u).haut })}
+                <Show when={ligne(u).sans_raison}>
                   <strong class="pv-doute"> !?</strong>
                 </Show>
               </>
             }
-            formulaire={(fermer) => <FormUtilisateur {...props} utilisateur={l.utilisateur} fermer={fermer} />}
-            retirer={() => props.ecrire(() => retirer_element(props.m, 'utilisateur', l.utilisateur.id))}
+            formulaire={(fermer) => <FormUtilisateur {...props} utilisateur={u} fermer={fermer} />}
+            retirer={() => props.ecrire(() => retirer_element(props.m, 'utilisateur', u.id))}
           />
         )}
       </For>
@@ -52,19 +63,17 @@ export function Utilisateurs(props: Contexte) {
 function FormUtilisateur(props: Contexte & { utilisateur: Utilisateur; fermer?: () => void }) {
   const z = utiliser_zarn();
   const id = createUniqueId();
-  const [u, poser] = createSignal<Utilisateur>({
-    ...props.utilisateur,
-    fiche_id: props.utilisateur.fiche_id || (props.etat.personnages[0]?.id ?? ''),
-  });
-  const f = envoi_formulaire();
   const nouveau = props.utilisateur.id === '0';
+  const vide = (): Utilisateur => ({ ...props.utilisateur, fiche_id: props.etat.personnages[0]?.id ?? '' });
+  const f = envoi_saisie(() => (nouveau ? vide() : props.utilisateur));
+  const [u, poser] = [f.valeur, f.poser];
   const techniques = () => props.etat.techniques.filter((t) => t.systeme_id === props.systeme.id);
   const chapitres = () => props.etat.chapitres.map((c) => ({ id: c.id, nom: z.t('pv.chapitre', { n: c.numero, titre: c.titre }) }));
   const montee = (i: number, m: Partial<Montee>) => poser({ ...u(), montees: u().montees.map((x, j) => (j === i ? { ...x, ...m } : x)) });
   const envoyer = async (e: SubmitEvent) => {
     e.preventDefault();
-    const ok = await f.envoyer(() => props.ecrire(() => ecrire_element(props.m, props.systeme.id, { genre: 'utilisateur', ...u() })));
-    if (ok && nouveau) poser({ ...props.utilisateur, fiche_id: props.etat.personnages[0]?.id ?? '' });
+    const ok = await f.envoyer((v) => props.ecrire(() => ecrire_element(props.m, props.systeme.id, { genre: 'utilisateur', ...v })));
+    if (ok && nouveau) f.remettre(vide());
     if (ok) props.fermer?.();
   };
   return (

@@ -10,14 +10,30 @@ import { utiliser_projets } from '../projets';
 import { mot, QUESTIONS } from './choix';
 import { Introuvable } from '../coquille/introuvable';
 import { Refus } from '../coquille/refus';
+import { CHANGE_AILLEURS } from '../page_serveur';
+import { relire_au_premier_plan } from '../premier_plan';
+import { reprendre_saisie } from '../saisie';
 
 // The project sheet: its title and main ideas as the server holds them. Every save sends the
-// title with all five answers, since the server replaces the answers as a whole.
+// title with all five answers, since the server replaces the answers as a whole, and the version
+// of the sheet they were read at: a save over a sheet changed elsewhere since (another tab, another
+// device) is refused, and the screen reads the sheet again, keeping what the author typed.
 export default function EcranProfil(props: { route: RouteDe<'Profil'> }) {
   const z = utiliser_zarn();
   const projets = utiliser_projets();
   const m = () => props.route.m;
   const [fiche, { mutate }] = createResource(m, (id) => lire_profil(id));
+  relire_au_premier_plan(
+    () => lire_profil(m()),
+    () => lue(),
+    (v) => mutate({ ok: true, valeur: v }),
+  );
+  const relire = async () => {
+    const r = await lire_profil(m());
+    if (r.ok) mutate(r);
+  };
+  // The answers as the edit path read them when it opened, for what it sends over a sheet changed since.
+  let lues_edition: EtatParcours['reponses'] | null = null;
   const [titre, poser_titre] = createSignal<string | null>(null);
   const [edition, poser_edition] = createSignal<EtatParcours | null>(null);
   const [occupe, poser_occupe] = createSignal(false);
@@ -54,15 +70,16 @@ export default function EcranProfil(props: { route: RouteDe<'Profil'> }) {
       return true;
     }
     poser_occupe(true);
-    const r = await enregistrer_profil(m(), voulu, nouvelles);
+    const r = await enregistrer_profil(m(), voulu, nouvelles, f?.version ?? '');
     poser_occupe(false);
     if (!r.ok) {
+      if (r.erreur.code === CHANGE_AILLEURS) await relire();
       poser_erreur(r.erreur.message);
       z.jouer_son(6);
       return false;
     }
-    const p = r.valeur.profil ?? { ...nouvelles, fini: true };
-    mutate({ ok: true, valeur: { titre: r.valeur.titre, profil: p } });
+    // The sheet read again: its version is the one the next save writes over.
+    await relire();
     poser_titre(null);
     oublier_titres();
     projets.modifiee();
@@ -108,7 +125,21 @@ export default function EcranProfil(props: { route: RouteDe<'Profil'> }) {
                 erreur={erreur()}
                 finir={async () => {
                   const fin = edition()!;
-                  if (await enregistrer(fin.titre, fin.reponses, 'parcours.enregistre')) poser_edition(null);
+                  // The answers the author changed, over the sheet as it is now; one changed here
+                  // and elsewhere too is shown first, not sent over.
+                  const base = lues_edition ?? reponses();
+                  const sur = reprendre_saisie(base, fin.reponses, reponses());
+                  if (sur.conflits.length > 0) {
+                    lues_edition = reponses();
+                    poser_edition({ ...fin, reponses: sur.valeur });
+                    poser_erreur(z.t(`erreur.${CHANGE_AILLEURS}`));
+                    z.jouer_son(6);
+                    return;
+                  }
+                  if (await enregistrer(fin.titre, sur.valeur, 'parcours.enregistre')) return poser_edition(null);
+                  // Refused: the answers stay over the sheet as it is now (read again when it changed).
+                  poser_edition({ ...fin, reponses: reprendre_saisie(base, fin.reponses, reponses()).valeur });
+                  lues_edition = reponses();
                 }}
                 annuler={() => {
                   // Leaving without saving drops what was typed on the path.
@@ -169,6 +200,7 @@ export default function EcranProfil(props: { route: RouteDe<'Profil'> }) {
                 class="discret"
                 onClick={() => {
                   poser_erreur(null);
+                  lues_edition = reponses();
                   poser_edition({ page: 0, reponses: reponses(), titre: titre() ?? f().titre });
                 }}
               >

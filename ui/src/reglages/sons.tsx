@@ -2,6 +2,7 @@ import { For, Show } from 'solid-js';
 import { utiliser_zarn } from '../contexte';
 import { PanneauMusique } from '../musique/panneau';
 import { GESTES, jouer_son } from '../sons';
+import { CLES, lire_cle, lire_sons_choix, stockage_local } from './locaux';
 
 // Sound on or off, its volume, and the chosen sound of each gesture, each one heard before it is
 // chosen.
@@ -13,8 +14,10 @@ export function SectionSons() {
     c[geste] = choix;
     jouer_son(GESTES[geste].evenement, r.son[0](), r.volume[0](), c);
   };
+  // The nine choices are kept as one setting: a choice goes over them as stored now, so that the
+  // choices another tab made since this one read them stay.
   const choisir = (geste: number, choix: number) => {
-    const c = [...r.sons_choix[0]()];
+    const c = lire_sons_choix(lire_cle(stockage_local(), CLES.sons_choix) ?? r.sons_choix[0]().join(','));
     c[geste] = choix;
     r.sons_choix[1](c);
     ecouter(geste, choix);

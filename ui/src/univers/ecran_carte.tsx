@@ -7,6 +7,7 @@ import {
   decider_proposition,
   enregistrer_carte,
   importer_image,
+  type CarteLue,
   type CarteMonde,
   type ImageLore,
   type Point,
@@ -37,6 +38,8 @@ import { Refus } from '../coquille/refus';
 import { dans_une_saisie } from '../coquille/raccourcis';
 import { decrire_ecran } from '../coquille/lieu';
 import { lieu_carte, phrase_non_dessinee } from './lieu';
+import { CHANGE_AILLEURS } from '../page_serveur';
+import { copie, reprendre_saisie } from '../saisie';
 
 // The world map: the viewer, and the editor with its tools, history, selection panel, scale,
 // agent proposals and export. Every change sends the whole map.
@@ -80,6 +83,9 @@ export function source_tuiles(m: string, c: CarteMonde, images: ImageLore[]): So
 function Carte(props: { m: string; univers: () => Univers; etat: EtatUnivers }) {
   const z = utiliser_zarn();
   const [carte, poser_carte_locale] = createSignal<CarteMonde>(props.univers().carte);
+  // The map as stored that the editor's changes are made over, with its version: the editor saves
+  // over it, never over a map read since (another tab's, back at the front) that it did not show.
+  let base: CarteLue = copie(props.univers().carte);
   const [vierge, poser_vierge] = createSignal(false);
   const a_une_carte = () => vierge() || !carte_vide(carte());
 
@@ -173,14 +179,16 @@ function Carte(props: { m: string; univers: () => Univers; etat: EtatUnivers }) 
     chaine = chaine.then(async () => {
       const v = version;
       poser_statut('envoi');
-      const r = await enregistrer_carte(props.m, carte());
+      const r = await enregistrer_carte(props.m, carte(), base.version);
       if (!r.ok) {
         poser_statut('rien');
         poser_erreur(r.erreur.message);
         z.jouer_son(6);
+        if (r.erreur.code === CHANGE_AILLEURS) await reprendre_carte();
         return;
       }
       poser_erreur(null);
+      base = copie(r.valeur);
       props.etat.poser_carte(r.valeur);
       if (v === version) {
         poser_carte_locale(r.valeur);
@@ -190,6 +198,19 @@ function Carte(props: { m: string; univers: () => Univers; etat: EtatUnivers }) 
     return chaine;
   };
   const vider = () => (minuterie !== undefined ? envoyer() : chaine);
+  // The map changed elsewhere since the editor read it: read again, the author's changes go over
+  // it list by list (saisie.ts). When the author and the other change touched different lists,
+  // both are kept and saved; when they touched the same one, the author's stays on screen, said,
+  // and goes with the next change.
+  const reprendre_carte = async () => {
+    await props.etat.relire();
+    const frais = copie(props.univers()?.carte ?? base);
+    const r = reprendre_saisie<CarteMonde & { version?: string }>(base, carte(), frais);
+    base = frais;
+    poser_carte_locale(r.valeur);
+    version++;
+    if (r.conflits.length === 0) minuterie = window.setTimeout(() => void envoyer(), 0);
+  };
   onCleanup(() => {
     if (minuterie !== undefined) void envoyer();
   });
@@ -267,6 +288,7 @@ function Carte(props: { m: string; univers: () => Univers; etat: EtatUnivers }) 
     const refus = props.etat.prendre(r);
     if (refus !== null) return refus;
     if (r.ok) {
+      base = copie(r.valeur.carte);
       poser_carte_locale(r.valeur.carte);
       poser_historique(historique_vide<CarteMonde>());
       requestAnimationFrame(voir_tout);
@@ -279,7 +301,10 @@ function Carte(props: { m: string; univers: () => Univers; etat: EtatUnivers }) 
     const r = await decider_proposition(props.m, rang, decision);
     const refus = props.etat.prendre(r);
     if (refus !== null) return refus;
-    if (r.ok) poser_carte_locale(r.valeur.carte);
+    if (r.ok) {
+      base = copie(r.valeur.carte);
+      poser_carte_locale(r.valeur.carte);
+    }
     if (decision === 'oui') annoncer(z.t('uv.propositions.posee'));
     return null;
   };

@@ -13,6 +13,8 @@ import { charger_univers, type EtatUnivers } from './etat';
 import { liens_de, sur_la_carte } from './fiches';
 import { COULEURS_FICHE, GENRES_LORE, NATURES_LIEN } from './vocabulaire';
 import { Refus } from '../coquille/refus';
+import { CHANGE_AILLEURS } from '../page_serveur';
+import { formulaire } from '../saisie';
 import { decrire_ecran } from '../coquille/lieu';
 import { lieu_fiche_lore } from './lieu';
 
@@ -53,11 +55,24 @@ function Fiche(props: { m: string; fiche: FicheLore; univers: () => Univers; eta
     ...questions.filter((q) => !q.essentielle).map((q) => ({ sorte: 'champ' as const, cle: q.cle })),
     { sorte: 'secret' },
   ];
-  const [nom, poser_nom] = createSignal(f.nom);
-  const [resume, poser_resume] = createSignal(f.resume);
-  const [champs, poser_champs] = createSignal<Record<string, string>>({ ...f.champs });
-  const [secret, poser_secret] = createSignal(f.secret);
-  const [couleur, poser_couleur] = createSignal(f.couleur);
+  // The current fiche as stored, for the one-at-a-time order and the form.
+  const stockee = () => props.univers().fiches.find((x) => x.id === f.id) ?? f;
+  // The sheet as the world holds it now under what the author changed (saisie.ts): a save over a
+  // sheet changed elsewhere since is refused, and the input stays over the sheet read again.
+  const saisie = formulaire(() => {
+    const s = stockee();
+    return { nom: s.nom, resume: s.resume, champs: { ...s.champs }, secret: s.secret, couleur: s.couleur, version: s.version };
+  });
+  const nom = () => saisie.valeur().nom;
+  const resume = () => saisie.valeur().resume;
+  const champs = () => saisie.valeur().champs;
+  const secret = () => saisie.valeur().secret;
+  const couleur = () => saisie.valeur().couleur;
+  const poser_nom = (v: string) => saisie.changer('nom', v);
+  const poser_resume = (v: string) => saisie.changer('resume', v);
+  const poser_champs = (v: Record<string, string>) => saisie.changer('champs', v);
+  const poser_secret = (v: string) => saisie.changer('secret', v);
+  const poser_couleur = (v: number) => saisie.changer('couleur', v);
   decrire_ecran(() => lieu_fiche_lore({ ...f, nom: nom().trim() || f.nom, resume: resume(), champs: champs(), secret: secret() }));
   const [toute, poser_toute] = createSignal(false);
   const [erreur, poser_erreur] = createSignal<string | null>(null);
@@ -70,24 +85,26 @@ function Fiche(props: { m: string; fiche: FicheLore; univers: () => Univers; eta
     i.sorte === 'resume' ? poser_resume(v) : i.sorte === 'secret' ? poser_secret(v) : poser_champs({ ...champs(), [i.cle]: v });
   const libelle = (i: Item) =>
     i.sorte === 'resume' ? z.t('uv.fiche.resume') : i.sorte === 'secret' ? z.t('uv.fiche.secret') : z.t(`uv.champ.${f.genre}.${i.cle}`);
-  // The current fiche as stored, for the one-at-a-time order.
-  const stockee = () => props.univers().fiches.find((x) => x.id === f.id) ?? f;
   const rempli = (i: Item, s: FicheLore) =>
     (i.sorte === 'resume' ? s.resume : i.sorte === 'secret' ? s.secret : (s.champs[i.cle] ?? '')).trim() !== '';
   const [passes, poser_passes] = createSignal<number[]>([]);
   const suivant = createMemo(() => items.findIndex((i, k) => !rempli(i, stockee()) && !passes().includes(k)));
 
   const garder = async (): Promise<boolean> => {
+    const v = saisie.a_envoyer();
+    if (v === null) {
+      poser_erreur(z.t(`erreur.${CHANGE_AILLEURS}`));
+      z.jouer_son(6);
+      return false;
+    }
     poser_occupe(true);
-    const r = await changer_fiche_lore(props.m, f.id, {
-      nom: nom().trim() || f.nom,
-      resume: resume(),
-      champs: champs(),
-      secret: secret(),
-      couleur: couleur(),
-    });
+    const r = await changer_fiche_lore(props.m, f.id, { ...v, nom: v.nom.trim() || stockee().nom });
     poser_occupe(false);
     if (!r.ok) {
+      if (r.erreur.code === CHANGE_AILLEURS) {
+        await props.etat.relire();
+        saisie.reprendre();
+      }
       poser_erreur(r.erreur.message);
       z.jouer_son(6);
       return false;
@@ -95,6 +112,7 @@ function Fiche(props: { m: string; fiche: FicheLore; univers: () => Univers; eta
     poser_erreur(null);
     oublier_brouillons(zone);
     props.etat.poser_fiche(r.valeur);
+    saisie.enregistre();
     // The hints may change with a name or a date.
     props.etat.recharger();
     return true;

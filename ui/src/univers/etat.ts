@@ -1,13 +1,13 @@
 // The world of one screen: read when the screen opens, replaced whole by every write that
 // answers with it, so that gauges, hints and lists change together.
-import { lire_univers, type CarteMonde, type FicheLore, type Univers } from '../api/univers';
+import { lire_univers, type CarteLue, type FicheLore, type Univers } from '../api/univers';
 import { charger_page, type PageServeur } from '../page_serveur';
 import type { Id } from '../routes';
 
 export interface EtatUnivers extends PageServeur<Univers> {
   univers: () => Univers | undefined;
   // The map as the server stored it, inside the world shown.
-  poser_carte: (c: CarteMonde) => void;
+  poser_carte: (c: CarteLue) => void;
   // A sheet as the server stored it.
   poser_fiche: (f: FicheLore) => void;
 }

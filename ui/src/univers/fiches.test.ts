@@ -10,6 +10,7 @@ const fiche = (champs: Record<string, string>, resume = ''): FicheLore => ({
   champs,
   secret: '',
   couleur: 0,
+  version: 'v1',
 });
 
 describe('sheet gauge', () => {
