@@ -61,8 +61,14 @@ Resultat<EtatTovik> charger_atelier_tovik(Connexion& c, std::int64_t manga_id) {
     while (st.executeStep()) {
       auto [id, nom, role, reflet, changement, lore_id, lore_nom] =
           TRY(lire_ligne<std::int64_t, std::string, std::string, std::string, std::string, EntierNul, std::string>(st));
-      e.lieux.push_back({id, std::move(nom), std::move(role), std::move(reflet), std::move(changement), lore_id,
-                         std::move(lore_nom)});
+      e.lieux.push_back({id,
+                         std::move(nom),
+                         std::move(role),
+                         std::move(reflet),
+                         std::move(changement),
+                         lore_id,
+                         std::move(lore_nom),
+                         {}});
     }
   }
   {
@@ -70,7 +76,7 @@ Resultat<EtatTovik> charger_atelier_tovik(Connexion& c, std::int64_t manga_id) {
     const RemiseAZero raz(st);
     while (st.executeStep()) {
       auto [id, nom, debut, fin] = TRY(lire_ligne<std::int64_t, std::string, std::string, std::string>(st));
-      e.symboles.push_back({id, std::move(nom), std::move(debut), std::move(fin), {}});
+      e.symboles.push_back({id, std::move(nom), std::move(debut), std::move(fin), {}, {}});
     }
   }
   {
@@ -101,7 +107,7 @@ Resultat<EtatTovik> charger_atelier_tovik(Connexion& c, std::int64_t manga_id) {
     auto& st = c.preparer(SQL_VOIX);  // prepared once, run per character
     const RemiseAZero raz(st);
     for (const auto& [id, nom] : personnages) {
-      Voix v{id, nom, {}, {}, {}, {}};
+      Voix v{id, nom, {}, {}, {}, {}, {}};
       st.reset();
       st.bind(1, id);
       st.bind(2, manga_id);
@@ -118,7 +124,7 @@ Resultat<EtatTovik> charger_atelier_tovik(Connexion& c, std::int64_t manga_id) {
       auto [id, titre, scene_id, dit, veut, cache, entend] =
           TRY(lire_ligne<std::int64_t, std::string, EntierNul, std::string, std::string, std::string, std::string>(st));
       e.echanges.push_back(
-          {id, std::move(titre), scene_id, std::move(dit), std::move(veut), std::move(cache), std::move(entend)});
+          {id, std::move(titre), scene_id, std::move(dit), std::move(veut), std::move(cache), std::move(entend), {}});
     }
   }
   e.fiches_lore = TRY(lignes_id_nom(requete_du_manga(c, SQL_FICHES_LORE, manga_id)));

@@ -272,7 +272,7 @@ struct OutilMonde {
   Resultat<void> remplir_champ_lore(std::int64_t fiche_id, const std::string& cle, const std::string& texte) const {
     const GenreLore genre = TRY(univers::genre_de_fiche_lore(c, manga_id, fiche_id));
     const FicheLore f = TRY(univers::lire_fiche_lore(c, fiche_id));
-    univers::ChangementLore ch{f.nom, f.resume, f.champs, f.secret, f.couleur};
+    univers::ChangementLore ch{f.nom, f.resume, f.champs, f.secret, f.couleur, {}};
     if (cle == "resume") {
       ch.resume = texte;
     } else if (cle == "secret") {
