@@ -1172,36 +1172,55 @@ struct Reecritures {
   }
 };
 
-// A has the right date and only syncs; B's date runs 26 hours behind, C's five hours ahead. Each
-// round B, then C, syncs, reads the scene, rewrites it and syncs, then A syncs (`tours` rounds).
-// The dates put right, every device syncs and D joins last. The scene reads the same everywhere;
-// each text that no later edit was made from (its device's next editor never had it on screen) is
-// the scene's or kept as an idea, and none that a later edit was made from is.
-void tours_a_dates_decalees(Magasins& m, Appareils& v, int tours) {
-  const DateDecalee date_b(m, "b"), date_c(m, "c");
-  auto& a = nouvel_appareil(m, v);
-  auto& b = nouvel_appareil(m, v, "", date_b.variables());
-  auto& c = nouvel_appareil(m, v, "", date_c.variables());
-  projet_partage(m, a, {&b, &c}, [&] {
-    a.scene("Le fleuve");
-    a.ecrire("Le fleuve", TEXTE_ORIGINE);
-  });
-  date_b.decaler("-26h");
-  date_c.decaler("+5h");
+// A has the right date and only syncs; B's date runs 26 hours behind, C's five hours ahead, the
+// scene shared. In a round B, then C, syncs, reads the scene, rewrites it and syncs.
+struct DatesDecalees {
+  DateDecalee date_b, date_c;
+  Appareil &a, &b, &c;
   Reecritures r;
-  for (int t = 1; t <= tours; ++t) {
+
+  DatesDecalees(Magasins& m, Appareils& v)
+      : date_b(m, "b"),
+        date_c(m, "c"),
+        a(nouvel_appareil(m, v)),
+        b(nouvel_appareil(m, v, "", date_b.variables())),
+        c(nouvel_appareil(m, v, "", date_c.variables())) {
+    projet_partage(m, a, {&b, &c}, [&] {
+      a.scene("Le fleuve");
+      a.ecrire("Le fleuve", TEXTE_ORIGINE);
+    });
+    date_b.decaler("-26h");
+    date_c.decaler("+5h");
+  }
+  void tour(int t) {
     for (const auto* z : {&b, &c}) {
       z->synchro_nuage();
       r.reecrire(*z, z == &b ? "B" : "C", t);
       z->synchro_nuage();
     }
+  }
+  void dates_remises() const {
+    date_b.decaler("+0");
+    date_c.decaler("+0");
+  }
+};
+
+// Rounds of DatesDecalees (`tours`), A syncing after each. The dates put right, every device syncs
+// and D joins last. The scene reads the same everywhere; each text that no later edit was made from
+// (its device's next editor never had it on screen) is the scene's or kept as an idea, and none
+// that a later edit was made from is.
+void tours_a_dates_decalees(Magasins& m, Appareils& v, int tours) {
+  DatesDecalees x(m, v);
+  auto &a = x.a, &b = x.b, &c = x.c;
+  auto& r = x.r;
+  for (int t = 1; t <= tours; ++t) {
+    x.tour(t);
     a.synchro_nuage();
     // Already during the skew, the devices that received B's last text and showed another keep it.
     for (const auto* z : {&a, &c})
       EXPECT_EQ(z->idees_gardees(), r.gardes_attendues(z->texte("Le fleuve"))) << "tour " << t;
   }
-  date_b.decaler("+0");
-  date_c.decaler("+0");
+  x.dates_remises();
   synchros({&b, &c, &a, &b, &c});
   auto& d = nouvel_appareil(m, v);
   d.rejoindre_nuage(m.nuage, &a);
@@ -1212,28 +1231,15 @@ void tours_a_dates_decalees(Magasins& m, Appareils& v, int tours) {
   m.gardes = r.gardes_attendues(scene);
 }
 
-// As tours_a_dates_decalees, three rounds: after the second, the author moves the idea that keeps
-// B's second text to the reserve on A, before A syncs; C, which does not know, withdraws that idea
-// when B's third text takes its place there. The author's move stands everywhere.
+// Three rounds of DatesDecalees: after the second, the author moves the idea that keeps B's second
+// text to the reserve on A, before A syncs; C, which does not know, withdraws that idea when B's
+// third text takes its place there. The author's move stands everywhere.
 void idee_gardee_rangee_ailleurs(Magasins& m, Appareils& v) {
-  const DateDecalee date_b(m, "b"), date_c(m, "c");
-  auto& a = nouvel_appareil(m, v);
-  auto& b = nouvel_appareil(m, v, "", date_b.variables());
-  auto& c = nouvel_appareil(m, v, "", date_c.variables());
-  projet_partage(m, a, {&b, &c}, [&] {
-    a.scene("Le fleuve");
-    a.ecrire("Le fleuve", TEXTE_ORIGINE);
-  });
-  date_b.decaler("-26h");
-  date_c.decaler("+5h");
-  Reecritures r;
+  DatesDecalees x(m, v);
+  auto &a = x.a, &b = x.b, &c = x.c;
   std::string rangee;
   for (int t = 1; t <= 3; ++t) {
-    for (const auto* z : {&b, &c}) {
-      z->synchro_nuage();
-      r.reecrire(*z, z == &b ? "B" : "C", t);
-      z->synchro_nuage();
-    }
+    x.tour(t);
     if (t != 2) continue;
     a.synchro_nuage();
     const auto gardees = a.json_de("GET", a.chemin("/idees"));
@@ -1242,13 +1248,12 @@ void idee_gardee_rangee_ailleurs(Magasins& m, Appareils& v) {
     ASSERT_NE(rangee.find("Version B2"), std::string::npos) << rangee;
     a.json_de("POST", a.chemin("/atelier/boite/" + std::to_string(gardees[0]["id"].get<std::int64_t>()) + "/reserve"));
   }
-  date_b.decaler("+0");
-  date_c.decaler("+0");
+  x.dates_remises();
   synchros({&a, &b, &c, &a, &b, &c});
   for (const auto* z : {&a, &b, &c})
     EXPECT_EQ(sqlite_externe(z->donnees / "zarn.sqlite", "SELECT statut FROM idee WHERE texte LIKE '%Version B2%';"),
               "reserve");
-  auto gardes = r.gardes_attendues(a.texte("Le fleuve"));
+  auto gardes = x.r.gardes_attendues(a.texte("Le fleuve"));
   gardes.push_back(rangee);
   m.gardes = gardes;
 }
