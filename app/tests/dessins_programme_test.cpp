@@ -130,6 +130,10 @@ struct Studio {
   }
   pid_t pid() const { return zarn->processus->pid(); }
   std::string journal() const { return zarn->processus->sortie(); }
+  // The log reaches the test through a pipe read beside it: a line is waited for, not looked up.
+  bool journal_dit(std::string_view ligne) const {
+    return attendre_que([&] { return journal().find(ligne) != std::string::npos; });
+  }
   void suspendre_le_moteur(bool oui) const {
     if (oui)
       std::ofstream(suspendre) << "";
@@ -157,7 +161,7 @@ void moteur_tue_d_ailleurs(Studio& s, int signal) {
   const auto refus = envoi.get();
   EXPECT_EQ(refus.statut, 503) << refus.corps;
   EXPECT_EQ(code(refus), "dessin_interrompu");
-  EXPECT_NE(s.journal().find("signal venu d'ailleurs"), std::string::npos) << s.journal();
+  EXPECT_TRUE(s.journal_dit("signal venu d'ailleurs")) << s.journal();
   const auto encore = s.importer(CARTE);
   ASSERT_EQ(encore.statut, 200) << encore.corps;
   EXPECT_EQ(s.zarn->envoyer("GET", s.univers("/images/" + s.derniere_image() + "/rendu?cote=200")).statut, 200);
@@ -176,7 +180,7 @@ void demandeurs_partis(Studio& s) {
     s.suspendre_le_moteur(false);
   }
   ASSERT_TRUE(attendre_que([&] { return enfants_de(s.pid()).empty(); })) << s.journal();
-  EXPECT_NE(s.journal().find("plus personne n'attend ce dessin"), std::string::npos) << s.journal();
+  EXPECT_TRUE(s.journal_dit("plus personne n'attend ce dessin")) << s.journal();
   const auto embleme = s.zarn->envoyer_octets("/api/rendus/svg?cote=32", CARTE);
   EXPECT_EQ(embleme.statut, 200) << embleme.corps;
   // Nothing was kept of the stopped drawings: asked again, they are made.
