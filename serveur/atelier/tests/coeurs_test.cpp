@@ -191,7 +191,10 @@ TEST(CoeursHttp, UnOngletPlusAncienNEcrasePasLeCoeurNiLeReglage) {
   EXPECT_EQ(page()["reglage"]["genre"], "polar");
 
   ASSERT_TRUE(avec_base(e.b.base, [&](Connexion& c) {
-    return enregistrer_coeur_sans_etat(c, e.m, e.a, Coeur{.role = "allie", .blessure = "l'exil"}, "2024-05-01");
+    Coeur coeur;
+    coeur.role = "allie";
+    coeur.blessure = "l'exil";
+    return enregistrer_coeur_sans_etat(c, e.m, e.a, coeur, "2024-05-01");
   }));
   EXPECT_EQ(e.ligne_coeur(e.a), "allie|||||l'exil|");
 }

@@ -340,7 +340,9 @@ TEST(TovikVersions, UnOngletPlusAncienNEcrasePasCeQuUnAutreAEnregistre) {
     e.b.manga("M");
     const auto rin = test::fiche(e.b, 1, "personnage", "Rin");
     const std::string cible = "/api/mangas/1/atelier/tovik/" + c.genre;
-    if (!c.creation.empty()) ASSERT_EQ(e.post(cible, c.creation).statut, 200);
+    if (!c.creation.empty()) {
+      ASSERT_EQ(e.post(cible, c.creation).statut, 200);
+    }
     const auto lu = lire_json(e.get("/api/mangas/1/atelier/tovik").corps)[c.liste][0];
     const auto corps = [&](const std::string& texte) {
       auto j = lire_json(texte);

@@ -273,7 +273,12 @@ TEST(HistoireHttp, UnOngletPlusAncienNEcrasePasLeLien) {
   EXPECT_EQ(etats(), "rivales");
 
   ASSERT_TRUE(e.b.faire([&](Connexion& c) {
-    return modifier_relation(c, 1, 1, NouvelleRelation{.de = 1, .vers = 2, .nature = "jumelles", .debut = 1});
+    NouvelleRelation r;
+    r.de = 1;
+    r.vers = 2;
+    r.nature = "jumelles";
+    r.debut = 1;
+    return modifier_relation(c, 1, 1, r);
   }));
   EXPECT_EQ(lien(), "jumelles||neutre");
 }

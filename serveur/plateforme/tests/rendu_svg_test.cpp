@@ -428,8 +428,11 @@ TEST(RenduSvg, UnDessinQuePlusPersonneNAttendEstArrete) {
   suivant.partir();
   EXPECT_EQ(genre(a.issue()), Erreur::Genre::DessinInterrompu);
   EXPECT_EQ(genre(suivant.issue()), Erreur::Genre::DessinInterrompu);
-  for (const pid_t p : b.enfants())
-    if (std::ranges::find(avant, p) == avant.end()) EXPECT_FALSE(vivant(p)) << p;
+  for (const pid_t p : b.enfants()) {
+    if (std::ranges::find(avant, p) == avant.end()) {
+      EXPECT_FALSE(vivant(p)) << p;
+    }
+  }
   EXPECT_EQ(b.departs(), 2u);
 
   // The only turn is free again: a small drawing asked now is made, and the stopped one is made
