@@ -44,39 +44,39 @@ constexpr const char* SQL_GARDER =
     "  ON CONFLICT (id) DO UPDATE SET empreinte = excluded.empreinte";
 constexpr const char* SQL_CLE = "SELECT empreinte FROM temp.zarn_empreinte_image WHERE id = ?1";
 
+// Runs `ecrire` all or nothing; false when it failed (nothing of it kept). It writes the temporary
+// schema alone, so a savepoint, not a write transaction: the file is not locked for it.
+template <class F>
+bool dans_le_schema_temporaire(Connexion& c, F&& ecrire) {
+  c.exec("SAVEPOINT zarn_empreintes");
+  try {
+    ecrire();
+    c.exec("RELEASE zarn_empreintes");
+    return true;
+  } catch (const SQLite::Exception&) {
+    c.exec("ROLLBACK TO zarn_empreintes");
+    c.exec("RELEASE zarn_empreintes");
+    return false;
+  }
+}
+
 // Whether the kept keys are there and hold for the file as this connection sees it now (those of
 // a time before another connection's commit are forgotten); false when they cannot be kept now.
 bool cles_a_jour(Connexion& c) {
   if (entier_seul(c, SQL_PRESENTS) != PRESENTS) {
     if (instruction_en_cours(c)) return false;
-    // All or nothing: never a trigger without its table.
-    c.exec("SAVEPOINT zarn_empreintes");
-    try {
-      c.exec(SQL_CREER);
-      c.exec("RELEASE zarn_empreintes");
-    } catch (const SQLite::Exception&) {
-      c.exec("ROLLBACK TO zarn_empreintes");
-      c.exec("RELEASE zarn_empreintes");
-      return false;
-    }
+    // Never a trigger without its table.
+    if (!dans_le_schema_temporaire(c, [&] { c.exec(SQL_CREER); })) return false;
   }
   const std::int64_t version = entier_seul(c, SQL_VERSION_BASE);
-  if (entier_seul(c, SQL_VERSION_GARDEE) != version) {
-    // Within the temporary schema alone: the file is not locked for it.
-    c.exec("SAVEPOINT zarn_empreintes");
-    try {
+  if (entier_seul(c, SQL_VERSION_GARDEE) != version)
+    return dans_le_schema_temporaire(c, [&] {
       c.preparer(SQL_OUBLIER).exec();
       auto& st = c.preparer(SQL_NOTER_VERSION);
       const RemiseAZero raz(st);
       st.bind(1, version);
       st.exec();
-      c.exec("RELEASE zarn_empreintes");
-    } catch (const SQLite::Exception&) {
-      c.exec("ROLLBACK TO zarn_empreintes");
-      c.exec("RELEASE zarn_empreintes");
-      return false;
-    }
-  }
+    });
   return true;
 }
 
