@@ -163,10 +163,15 @@ const IMAGES: Image[] = [
   },
 ];
 
+// The server's own bound on a drawing's wall time (300 s), and some: an import waits for its drawing
+// however busy the machine is.
+const ATTENTE_IMPORT = 360_000;
+
 // Imports a picture as the author does: the reply's status, and its code and sentence when refused.
 async function importer(page: Page, s: Serveur, m: string, svg: string, nom: string) {
   const r = await page.request.post(`${s.base}/api/mangas/${m}/univers/images?largeur=1600&hauteur=1200&nom=${encodeURIComponent(nom)}`, {
     data: Buffer.from(svg),
+    timeout: ATTENTE_IMPORT,
   });
   const corps = r.status() === 200 ? { code: '', message: '' } : ((await r.json()) as { code: string; message: string });
   return { statut: r.status(), ...corps };
